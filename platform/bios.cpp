@@ -1,0 +1,286 @@
+#include "platform/bios.h"
+
+#include <algorithm>
+
+#include "platform/host.h"
+#include "platform/memory.h"
+
+namespace platform {
+
+MouseDriverState MouseDriver;
+MachineCounters Counters;
+
+namespace {
+
+MachineSetup Setup;
+bool InterruptFlag = true;
+
+// Port 3DAh: the retrace bit flips on every read, so a wait always completes.
+uint8_t RetraceBit = 0;
+
+// Speaker: timer channel 2 divisor (low byte first) and the gate bits of port 61h.
+uint16_t SpeakerDivisor = 0;
+bool DivisorHighNext = false;
+uint8_t Port61 = 0;
+
+// The shift flags that went with each key in the BIOS ring, so that function 02h
+// reports the state of the moment the key was typed, not of a later key.
+uint8_t KeyFlags[(KeyboardBufferEnd - KeyboardBufferStart) / 2];
+
+uint16_t Bda(uint16_t offset) { return PeekWord(BiosDataSegment, offset); }
+uint8_t BdaByte(uint16_t offset) { return PeekByte(BiosDataSegment, offset); }
+
+uint16_t NextSlot(uint16_t slot)
+{
+    slot = static_cast<uint16_t>(slot + 2);
+    return slot >= KeyboardBufferEnd ? KeyboardBufferStart : slot;
+}
+
+void SetVector(uint8_t number, uint16_t segment, uint16_t offset)
+{
+    PokeWord(0, static_cast<uint16_t>(number * 4), offset);
+    PokeWord(0, static_cast<uint16_t>(number * 4 + 2), segment);
+}
+
+void ClearScreenMemory(uint16_t segment)
+{
+    for (uint16_t cell = 0; cell < 0x4000; cell += 2) PokeWord(segment, cell, 0x0720);
+}
+
+void SpeakerChanged()
+{
+    bool sounding = (Port61 & 0x03) == 0x03 && SpeakerDivisor != 0;
+    if (sounding)
+        HostTone(TimerClock / SpeakerDivisor);
+    else
+        HostSilence();
+}
+
+// INT 10h 06h/07h: scroll the window (CH,CL)-(DH,DL) by AL rows, AL = 0 blanks it.
+void ScrollWindow(const Registers& r, bool up)
+{
+    uint16_t segment = ActiveScreenSegment();
+    int cols = BdaByte(ColumnsOffset);
+    int rows = BdaByte(RowsOffset) + 1;
+    if (rows == 1) rows = 25;
+    int top = r.CH, left = r.CL;
+    int bottom = std::min<int>(r.DH, rows - 1), right = std::min<int>(r.DL, cols - 1);
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    int n = r.AL == 0 || r.AL > height ? height : r.AL;
+    auto cell = [&](int row, int col) { return static_cast<uint16_t>(2 * (row * cols + col)); };
+    for (int i = 0; i < height; ++i) {
+        int dst = up ? top + i : bottom - i;
+        int src = up ? dst + n : dst - n;
+        bool blank = up ? src > bottom : src < top;
+        for (int col = left; col <= right; ++col) {
+            uint16_t word = blank ? static_cast<uint16_t>(r.BH << 8 | ' ') : PeekWord(segment, cell(src, col));
+            PokeWord(segment, cell(dst, col), word);
+        }
+    }
+}
+
+void VideoBios(Registers& r)
+{
+    switch (r.AH) {
+    case 0x00:  // set mode
+        PokeByte(BiosDataSegment, VideoModeOffset, r.AL & 0x7F);
+        PokeByte(BiosDataSegment, ColumnsOffset, 80);
+        if (!(r.AL & 0x80)) ClearScreenMemory(ActiveScreenSegment());
+        PokeWord(BiosDataSegment, CursorPositionOffset, 0);
+        break;
+    case 0x01:
+        PokeByte(BiosDataSegment, CursorStartLineOffset, r.CH);
+        PokeByte(BiosDataSegment, CursorEndLineOffset, r.CL);
+        break;
+    case 0x02:
+        if (r.BH == 0) {
+            PokeByte(BiosDataSegment, CursorPositionOffset, r.DL);
+            PokeByte(BiosDataSegment, CursorPositionOffset + 1, r.DH);
+        }
+        break;
+    case 0x03:
+        r.CH = BdaByte(CursorStartLineOffset);
+        r.CL = BdaByte(CursorEndLineOffset);
+        r.DL = BdaByte(CursorPositionOffset);
+        r.DH = BdaByte(CursorPositionOffset + 1);
+        break;
+    case 0x06: ScrollWindow(r, true); break;
+    case 0x07: ScrollWindow(r, false); break;
+    case 0x0F:
+        r.AL = BdaByte(VideoModeOffset);
+        r.AH = BdaByte(ColumnsOffset);
+        r.BH = 0;
+        break;
+    case 0x1A:
+        if (r.AL != 0x00) break;
+        ++Counters.AdapterProbes;
+        if (Setup.Display == Adapter::Vga) { r.AL = 0x1A; r.BX = Setup.VideoMode == 7 ? 0x0007 : 0x0008; }
+        if (Setup.Display == Adapter::Mcga) { r.AL = 0x1A; r.BX = Setup.VideoMode == 7 ? 0x000B : 0x000C; }
+        break;
+    case 0x12:
+        if (r.BL != 0x10) break;
+        ++Counters.AdapterProbes;
+        if (Setup.Display == Adapter::Ega || Setup.Display == Adapter::Vga) {
+            r.BH = Setup.VideoMode == 7 ? 1 : 0;
+            r.BL = 3;  // 256 KiB of video memory
+            r.CX = 0x0009;
+        }
+        break;
+    default: break;
+    }
+}
+
+void KeyboardBios(Registers& r)
+{
+    uint16_t head = Bda(KeyboardHeadOffset);
+    switch (r.AH) {
+    case 0x00:
+        while (KeyBufferEmpty()) HostIdle();
+        head = Bda(KeyboardHeadOffset);
+        r.AX = Bda(head);
+        PokeByte(BiosDataSegment, KeyboardFlagsOffset, KeyFlags[(head - KeyboardBufferStart) / 2]);
+        PokeWord(BiosDataSegment, KeyboardHeadOffset, NextSlot(head));
+        break;
+    case 0x01:
+        if (KeyBufferEmpty()) {
+            r.Flags |= ZeroFlag;
+        } else {
+            r.Flags &= static_cast<uint16_t>(~ZeroFlag);
+            r.AX = Bda(head);
+        }
+        break;
+    case 0x02: r.AL = BdaByte(KeyboardFlagsOffset); break;
+    default: break;
+    }
+}
+
+void MouseInterrupt(Registers& r)
+{
+    ++Counters.MouseCalls;
+    switch (r.AX) {
+    case 0x0001:
+        ++Counters.ShowPointerCalls;
+        if (MouseDriver.ShowCount < 0) ++MouseDriver.ShowCount;
+        break;
+    case 0x0002:
+        ++Counters.HidePointerCalls;
+        --MouseDriver.ShowCount;
+        break;
+    case 0x0003:
+        r.BX = MouseDriver.Buttons;
+        r.CX = static_cast<uint16_t>(MouseDriver.X);
+        r.DX = static_cast<uint16_t>(MouseDriver.Y);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void Interrupt(uint8_t number, Registers& regs)
+{
+    switch (number) {
+    case 0x10: VideoBios(regs); break;
+    case 0x16: KeyboardBios(regs); break;
+    case 0x2F:
+        if (regs.AX == 0x1680) { HostIdle(); regs.AL = 0; }
+        break;
+    case 0x33: MouseInterrupt(regs); break;
+    default: break;
+    }
+}
+
+uint8_t InPort(uint16_t port)
+{
+    ++Counters.PortReads;
+    switch (port) {
+    case 0x3DA: {
+        uint8_t before = RetraceBit;
+        RetraceBit ^= 1;
+        if (before == 0 && RetraceBit == 1) ++Counters.RetraceWaits;
+        return RetraceBit;
+    }
+    case 0x61: return Port61;
+    default: return 0xFF;
+    }
+}
+
+void OutPort(uint16_t port, uint8_t value)
+{
+    switch (port) {
+    case 0x43:
+        DivisorHighNext = false;
+        break;
+    case 0x42:
+        if (DivisorHighNext)
+            SpeakerDivisor = static_cast<uint16_t>((SpeakerDivisor & 0x00FF) | value << 8);
+        else
+            SpeakerDivisor = static_cast<uint16_t>((SpeakerDivisor & 0xFF00) | value);
+        DivisorHighNext = !DivisorHighNext;
+        if (!DivisorHighNext && (Port61 & 0x03) == 0x03) SpeakerChanged();
+        break;
+    case 0x61: {
+        bool was = (Port61 & 0x03) == 0x03;
+        Port61 = value;
+        if (was != ((Port61 & 0x03) == 0x03)) SpeakerChanged();
+        break;
+    }
+    default: break;
+    }
+}
+
+void DisableInterrupts() { InterruptFlag = false; }
+void EnableInterrupts() { InterruptFlag = true; }
+bool InterruptsEnabled() { return InterruptFlag; }
+
+void ResetMachine(const MachineSetup& setup)
+{
+    Setup = setup;
+    std::fill(std::begin(Memory), std::end(Memory), uint8_t{0});
+    PokeByte(BiosSegment, IretOffset, IretOpcode);
+    for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), BiosSegment, IretOffset);
+    if (setup.MouseDriver) {
+        PokeByte(BiosSegment, MouseDriverOffset, 0xEB);  // a jump: anything but an IRET
+        SetVector(0x33, BiosSegment, MouseDriverOffset);
+    }
+    PokeWord(BiosDataSegment, KeyboardHeadOffset, KeyboardBufferStart);
+    PokeWord(BiosDataSegment, KeyboardTailOffset, KeyboardBufferStart);
+    PokeByte(BiosDataSegment, VideoModeOffset, setup.VideoMode);
+    PokeByte(BiosDataSegment, ColumnsOffset, 80);
+    PokeByte(BiosDataSegment, RowsOffset, setup.RowByte);
+    PokeByte(BiosDataSegment, CursorStartLineOffset, setup.VideoMode == 7 ? 11 : 6);
+    PokeByte(BiosDataSegment, CursorEndLineOffset, setup.VideoMode == 7 ? 12 : 7);
+    ClearScreenMemory(MonoSegment);
+    ClearScreenMemory(ColorSegment);
+    MouseDriver = MouseDriverState{};
+    Counters = MachineCounters{};
+    InterruptFlag = true;
+    RetraceBit = 0;
+    SpeakerDivisor = 0;
+    DivisorHighNext = false;
+    Port61 = 0;
+    std::fill(std::begin(KeyFlags), std::end(KeyFlags), uint8_t{0});
+}
+
+const MachineSetup& CurrentSetup() { return Setup; }
+
+uint16_t ActiveScreenSegment()
+{
+    return PeekByte(BiosDataSegment, VideoModeOffset) == 7 ? MonoSegment : ColorSegment;
+}
+
+bool PushKey(uint16_t code, uint8_t shiftFlags)
+{
+    uint16_t tail = Bda(KeyboardTailOffset);
+    uint16_t next = NextSlot(tail);
+    if (next == Bda(KeyboardHeadOffset)) return false;
+    PokeWord(BiosDataSegment, tail, code);
+    KeyFlags[(tail - KeyboardBufferStart) / 2] = shiftFlags;
+    PokeWord(BiosDataSegment, KeyboardTailOffset, next);
+    return true;
+}
+
+bool KeyBufferEmpty() { return Bda(KeyboardHeadOffset) == Bda(KeyboardTailOffset); }
+
+}  // namespace platform

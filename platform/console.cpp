@@ -1,0 +1,207 @@
+#include "platform/console.h"
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/memory.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+namespace {
+
+// Window in 0-based screen coordinates.
+uint8_t WindowLeft = 0, WindowTop = 0, WindowRight = 79, WindowBottom = 24;
+uint8_t Attribute = 0x07;
+
+uint8_t ScreenColumns() { return PeekByte(BiosDataSegment, ColumnsOffset); }
+
+uint8_t ScreenRowCount()
+{
+    uint8_t rows = static_cast<uint8_t>(PeekByte(BiosDataSegment, RowsOffset) + 1);
+    return rows == 1 ? 25 : rows;
+}
+
+void ReadCursor(uint8_t& col, uint8_t& row)
+{
+    Registers r{};
+    r.AH = 0x03;
+    Interrupt(0x10, r);
+    col = r.DL;
+    row = r.DH;
+}
+
+void SetCursor(uint8_t col, uint8_t row)
+{
+    Registers r{};
+    r.AH = 0x02;
+    r.DH = row;
+    r.DL = col;
+    Interrupt(0x10, r);
+}
+
+void ScrollWindowRows(uint8_t function, uint8_t fromRow)
+{
+    Registers r{};
+    r.AH = function;
+    r.AL = 1;
+    r.BH = Attribute;
+    r.CH = fromRow;
+    r.CL = WindowLeft;
+    r.DH = WindowBottom;
+    r.DL = WindowRight;
+    Interrupt(0x10, r);
+}
+
+void PutChar(uint8_t c, uint8_t col, uint8_t row)
+{
+    uint16_t offset = static_cast<uint16_t>(2 * (row * ScreenColumns() + col));
+    PokeWord(ActiveScreenSegment(), offset, static_cast<uint16_t>(Attribute << 8 | c));
+}
+
+void LineEnd(uint8_t& col, uint8_t& row)
+{
+    col = WindowLeft;
+    if (row < WindowBottom)
+        ++row;
+    else
+        ScrollWindowRows(0x06, WindowTop);
+}
+
+// The driver's own break check: "^C", a line end, an empty keyboard buffer, code 255.
+void ActOnBreak(uint8_t& col, uint8_t& row)
+{
+    if (!BreakRequested()) return;
+    SetCursor(col, row);
+    WriteText("^C\n");
+    while (!KeyBufferEmpty()) {
+        Registers r{};
+        Interrupt(0x16, r);
+    }
+    ExitProgram(UserBreakExitCode);
+}
+
+}  // namespace
+
+void InitConsole()
+{
+    Registers r{};
+    r.AH = 0x0F;
+    Interrupt(0x10, r);
+    uint8_t mode = r.AL & 0x7F;
+    if (mode > 3 && mode != 7) {
+        r = Registers{};
+        r.AX = 0x0003;
+        Interrupt(0x10, r);
+    }
+    WindowLeft = 0;
+    WindowTop = 0;
+    WindowRight = static_cast<uint8_t>(ScreenColumns() - 1);
+    WindowBottom = static_cast<uint8_t>(ScreenRowCount() - 1);
+    uint8_t col, row;
+    ReadCursor(col, row);
+    uint16_t offset = static_cast<uint16_t>(2 * (row * ScreenColumns() + col) + 1);
+    Attribute = PeekByte(ActiveScreenSegment(), offset) & 0x7F;
+}
+
+void SetWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2)
+{
+    if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > ScreenColumns() || y2 > ScreenRowCount()) return;
+    WindowLeft = static_cast<uint8_t>(x1 - 1);
+    WindowTop = static_cast<uint8_t>(y1 - 1);
+    WindowRight = static_cast<uint8_t>(x2 - 1);
+    WindowBottom = static_cast<uint8_t>(y2 - 1);
+    SetCursor(WindowLeft, WindowTop);
+}
+
+uint8_t WhereX()
+{
+    uint8_t col, row;
+    ReadCursor(col, row);
+    return static_cast<uint8_t>(col - WindowLeft + 1);
+}
+
+uint8_t WhereY()
+{
+    uint8_t col, row;
+    ReadCursor(col, row);
+    return static_cast<uint8_t>(row - WindowTop + 1);
+}
+
+void GotoXY(uint8_t x, uint8_t y)
+{
+    int col = WindowLeft + x - 1, row = WindowTop + y - 1;
+    if (x < 1 || y < 1 || col > WindowRight || row > WindowBottom) return;
+    SetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+}
+
+void TextColor(uint8_t foreground) { Attribute = static_cast<uint8_t>((Attribute & 0xF0) | (foreground & 0x0F)); }
+
+void TextBackground(uint8_t background)
+{
+    Attribute = static_cast<uint8_t>((Attribute & 0x8F) | (background & 0x07) << 4);
+}
+
+uint8_t TextAttr() { return Attribute; }
+
+void WriteText(std::string_view text)
+{
+    uint8_t col, row;
+    ReadCursor(col, row);
+    ActOnBreak(col, row);
+    for (char ch : text) {
+        auto c = static_cast<uint8_t>(ch);
+        if (c == '\n') {
+            LineEnd(col, row);
+        } else if (c == '\r') {
+            col = WindowLeft;
+        } else {
+            PutChar(c, col, row);
+            if (col < WindowRight)
+                ++col;
+            else
+                LineEnd(col, row);
+        }
+    }
+    SetCursor(col, row);
+    HostConsoleOutput(text);
+}
+
+void InsertLine()
+{
+    uint8_t col, row;
+    ReadCursor(col, row);
+    ScrollWindowRows(0x07, row);
+}
+
+void DeleteLine()
+{
+    uint8_t col, row;
+    ReadCursor(col, row);
+    ScrollWindowRows(0x06, row);
+}
+
+bool KeyPressed()
+{
+    HostPoll();
+    Registers r{};
+    r.AH = 0x01;
+    Interrupt(0x16, r);
+    return !(r.Flags & ZeroFlag);
+}
+
+void Tone(uint32_t hertz)
+{
+    if (hertz <= 18) return;
+    uint32_t divisor = TimerClock / hertz;
+    OutPort(0x43, 0xB6);
+    OutPort(0x42, static_cast<uint8_t>(divisor));
+    OutPort(0x42, static_cast<uint8_t>(divisor >> 8));
+    OutPort(0x61, InPort(0x61) | 0x03);
+}
+
+void Silence() { OutPort(0x61, InPort(0x61) & 0xFC); }
+
+void Delay(uint32_t milliseconds) { HostDelay(milliseconds); }
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#include "shell/startup.h"
+
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+#include "platform/short_string.h"
+#include "screen/display.h"
+#include "screen/screen_write.h"
+#include "shell/colors.h"
+
+namespace shell {
+
+bool ShowVersion, ShowHelp, NoMouse;
+uint16_t SavedCursorShape;
+
+namespace {
+
+platform::ExitHook PreviousExitHook;
+
+constexpr const char* PublisherNotice = "Published by Quellmoore Editions. All rights reserved.";
+constexpr const char* AuthorCredit = "Written for Quellmoore Editions by the Vornhold Reach team.";
+
+platform::String80 UpperCased(const platform::String80& word)
+{
+    platform::String80 upper = word;
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        if (upper[i] >= 'a' && upper[i] <= 'z') upper[i] = static_cast<char>(upper[i] - 'a' + 'A');
+    return upper;
+}
+
+void ReadCommandLine()
+{
+    for (int i = 1; i <= platform::ParamCount(); ++i) {
+        platform::String80 word = UpperCased(platform::ParamStr(i));
+        if (word == "/VER")
+            ShowVersion = true;
+        else if (word == "/NOMOUSE")
+            NoMouse = true;
+        else if (word == "/?")
+            ShowHelp = true;
+    }
+}
+
+void WriteLines(std::initializer_list<const char*> lines)
+{
+    for (const char* line : lines) {
+        platform::WriteText(line);
+        platform::WriteText("\n");
+    }
+}
+
+void RestoreCursorShape()
+{
+    screen::SetCursorShape(static_cast<uint8_t>(SavedCursorShape >> 8), static_cast<uint8_t>(SavedCursorShape));
+}
+
+}  // namespace
+
+void InitConfig()
+{
+    PreviousExitHook = platform::ExitProc;
+    platform::ExitProc = ShellExitHook;
+    SavedCursorShape = screen::GetCursorShape();
+    screen::SetCursorShape(0xFF, 0xFF);
+    ShowVersion = false;
+    ShowHelp = false;
+    NoMouse = false;
+    ReadCommandLine();
+    InitColors();
+    platform::TextColor(LightGray);
+    platform::TextBackground(BlackBg >> 4);
+}
+
+void ShellExitHook()
+{
+    RestoreCursorShape();
+    platform::ExitProc = PreviousExitHook;
+}
+
+void StartUp(int argc, char** argv)
+{
+    platform::InitRuntime(argc, argv);
+    platform::InitConsole();
+    screen::InitScreen();
+    InitConfig();
+}
+
+void LeaveScreen()
+{
+    screen::FillBox(1, 1, 25, 80, LightGray + BlackBg, ' ');
+    RestoreCursorShape();
+}
+
+void MainBody()
+{
+    if (ShowVersion) {
+        WriteLines({"", "Vornhold Reach Shell version 1.02  (Rev 1)", PublisherNotice});
+        platform::ExitProgram(0);
+    }
+    if (ShowHelp) {
+        WriteLines({"", "Vornhold Reach Shell version 1.02", AuthorCredit, PublisherNotice, "Command switches:",
+                    " /NOMOUSE disables mouse input", " /VER shows version number", " /? displays this information"});
+        platform::ExitProgram(0);
+    }
+    LeaveScreen();
+    platform::ExitProgram(0);
+}
+
+void ShellMain(int argc, char** argv)
+{
+    StartUp(argc, argv);
+    MainBody();
+}
+
+}  // namespace shell

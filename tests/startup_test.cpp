@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_host.h"
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+#include "shell/startup.h"
+#include "tests/support/shell_fixture.h"
+
+namespace {
+
+using namespace platform::headless;
+using testing_support::ExitCodeOf;
+using testing_support::StartShell;
+
+struct CommandLineCase {
+    std::vector<std::string> Words;
+    bool Version, Help, NoMouse;
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, SetsTheSwitchesOfWholeUpperCasedWords)
+{
+    const CommandLineCase& c = GetParam();
+    StartShell(c.Words);
+    EXPECT_EQ(shell::ShowVersion, c.Version);
+    EXPECT_EQ(shell::ShowHelp, c.Help);
+    EXPECT_EQ(shell::NoMouse, c.NoMouse);
+}
+
+const std::string EightyMore(80, 'X');
+
+void PrintTo(const CommandLineCase& c, std::ostream* os)
+{
+    for (const std::string& w : c.Words) *os << '[' << w << ']';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, CommandLine,
+    ::testing::Values(CommandLineCase{{}, false, false, false},
+                      CommandLineCase{{"/ver"}, true, false, false},
+                      CommandLineCase{{"/Ver"}, true, false, false},
+                      CommandLineCase{{"/V"}, false, false, false},
+                      CommandLineCase{{"/VERSION"}, false, false, false},
+                      CommandLineCase{{"-VER"}, false, false, false},
+                      CommandLineCase{{"/VER/NOMOUSE"}, false, false, false},
+                      CommandLineCase{{"/nomouse", "/VER"}, true, false, true},
+                      CommandLineCase{{"/?", "/ver"}, true, true, false},
+                      CommandLineCase{{"/VER" + EightyMore}, false, false, false},
+                      // DOS splits the tail at every code of 20h or less, tabs included.
+                      CommandLineCase{{"x\t/?\x01/NOMOUSE"}, false, true, true}));
+
+std::vector<std::string> ConsoleLines()
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : ConsoleOutput()) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+TEST(VersionText, IsWrittenThroughTheConsoleAndEndsWithZero)
+{
+    StartShell({"/VER", "/?"});
+    SetCell(1, 1, 'Q', 0x1E);
+    EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
+    std::vector<std::string> lines = ConsoleLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], "Vornhold Reach Shell version 1.02  (Rev 1)");
+    EXPECT_NE(lines[2].find("Quellmoore Editions"), std::string::npos);
+    // Written at the cursor in 07h; the earlier screen stays above the text.
+    EXPECT_EQ(CharAt(1, 1), 'Q');
+    EXPECT_EQ(RowText(2, 1, 42), lines[1]);
+    EXPECT_EQ(AttrAt(2, 1), 0x07);
+    EXPECT_EQ(CursorShape(), 0x0607);
+}
+
+TEST(HelpText, ListsTheSwitches)
+{
+    StartShell({"/?"});
+    EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
+    std::vector<std::string> lines = ConsoleLines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[1], "Vornhold Reach Shell version 1.02");
+    EXPECT_EQ(lines[4], "Command switches:");
+    EXPECT_EQ(lines[5], " /NOMOUSE disables mouse input");
+    EXPECT_EQ(lines[6], " /VER shows version number");
+    EXPECT_EQ(lines[7], " /? displays this information");
+}
+
+TEST(HelpText, ScrollsTheScreenWhenWrittenOnTheBottomRow)
+{
+    StartShell();
+    SetCell(2, 1, 'T', 0x07);
+    platform::Registers r{};
+    r.AH = 0x02;
+    r.DH = 24;
+    platform::Interrupt(0x10, r);
+    shell::ShowHelp = true;
+    EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
+    // Eight line ends on the bottom row scroll everything up by eight rows.
+    EXPECT_EQ(RowText(24, 1, 29), " /? displays this information");
+    EXPECT_EQ(CharAt(1, 1), ' ');
+}
+
+TEST(StartUp, HidesTheCursorAndTheExitHookPutsItBack)
+{
+    StartShell();
+    EXPECT_EQ(CursorShape(), 0xFFFF);
+    EXPECT_EQ(shell::SavedCursorShape, 0x0607);
+    EXPECT_EQ(ExitCodeOf([] { platform::ExitProgram(255); }), 255);
+    EXPECT_EQ(CursorShape(), 0x0607);
+}
+
+TEST(StartUp, AnInternalFailureStillRunsTheExitHooks)
+{
+    StartShell();
+    EXPECT_EQ(ExitCodeOf([] { platform::FatalError("out of memory"); }), 254);
+    EXPECT_EQ(CursorShape(), 0x0607);
+}
+
+TEST(LeavingSequence, BlanksTheScreenInLightGrayOnBlack)
+{
+    StartShell();
+    SetCell(7, 9, 'x', 0x4F);
+    EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            ASSERT_EQ(CharAt(row, col), ' ');
+            ASSERT_EQ(AttrAt(row, col), 0x07);
+        }
+    EXPECT_EQ(CursorShape(), 0x0607);
+}
+
+}  // namespace
