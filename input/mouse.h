@@ -1,0 +1,23 @@
+#pragma once
+// The shell's only access to the mouse driver (INT 33h) and the keyboard BIOS
+// (INT 16h). Without a usable mouse every mouse operation does nothing.
+
+#include <cstdint>
+
+namespace input {
+
+extern bool MousePresent;
+extern bool PointerVisible;
+extern uint16_t MouseButtons;  // bit 0 left, bit 1 right, bit 2 middle
+extern int16_t MouseX, MouseY; // driver units, 8 per character cell
+
+void InitMouse();
+bool DetectMouse();
+void GetMouseState(uint16_t& buttons, int16_t& x, int16_t& y);
+void ShowPointer();
+void HidePointer();
+void WaitButtonsUp();
+// The waiting key's code (scan code high, character low, bit 15 for Ctrl+Alt), or 0.
+uint16_t PollKey();
+
+}  // namespace input
