@@ -12,4 +12,8 @@ void PrinterOpen();
 // Delivers the bytes at once: 0, or a DOS device fault (150 + critical-error code).
 uint16_t PrinterWrite(const void* bytes, std::size_t count);
 
+// Ends the printout: a spooler job is completed; for a device or a file nothing is
+// done. 0, or a fault when the job could not be completed.
+uint16_t PrinterEndJob();
+
 }  // namespace platform

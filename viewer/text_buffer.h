@@ -1,0 +1,24 @@
+#pragma once
+// The one bounded buffer through which the viewer and printing read their file: a
+// window of contiguous file bytes that follows the reader forwards and backwards.
+
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace viewer {
+
+extern uint8_t* TextBuffer;     // null when no buffer exists
+extern int32_t BufferSize;      // 256 to 32767
+extern int64_t WindowStart;     // file position of TextBuffer[0]; EmptyWindow when nothing is loaded
+extern int64_t TextFileSize;
+
+constexpr int64_t EmptyWindow = -65535;
+
+void AllocTextBuffer();
+void FreeTextBuffer();
+// Every position from lo to hi below TextFileSize is in the buffer afterwards; when it
+// was not, the buffer is refilled from start on.
+void LoadWindow(platform::FileHandle file, int64_t lo, int64_t hi, int64_t start);
+
+}  // namespace viewer
