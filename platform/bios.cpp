@@ -16,7 +16,7 @@ MachineSetup Setup;
 bool InterruptFlag = true;
 
 // Port 3DAh: the retrace bit flips on every read, so a wait always completes.
-uint8_t RetraceBit = 0;
+uint8_t RetraceBit = 1;
 
 // Speaker: timer channel 2 divisor (low byte first) and the gate bits of port 61h.
 uint16_t SpeakerDivisor = 0;
@@ -256,7 +256,7 @@ void ResetMachine(const MachineSetup& setup)
     MouseDriver = MouseDriverState{};
     Counters = MachineCounters{};
     InterruptFlag = true;
-    RetraceBit = 0;
+    RetraceBit = 1;
     SpeakerDivisor = 0;
     DivisorHighNext = false;
     Port61 = 0;
