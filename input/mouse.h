@@ -17,6 +17,9 @@ void GetMouseState(uint16_t& buttons, int16_t& x, int16_t& y);
 void ShowPointer();
 void HidePointer();
 void WaitButtonsUp();
+// Between polls that found nothing: gives the rest of the time slice away, so a
+// waiting shell costs the machine nothing.
+void ReleaseTimeSlice();
 // The waiting key's code (scan code high, character low, bit 15 for Ctrl+Alt), or 0.
 uint16_t PollKey();
 

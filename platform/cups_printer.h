@@ -14,6 +14,8 @@ bool IsSpoolerTarget(std::string_view setting);
 bool SpoolerHasDefault();
 
 void SpoolerSelect(std::string_view setting);  // "cups:" for the default destination
+// The name that the jobs of the coming printouts get: the print title.
+void SpoolerJobName(std::string_view title);
 // The first write of a printout starts the job; 0 or a DOS device fault.
 uint16_t SpoolerWrite(const void* bytes, std::size_t count);
 // Ends the printout's job: 0, or a fault when the job could not be completed.

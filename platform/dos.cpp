@@ -86,6 +86,8 @@ std::string FindDosName(std::string_view name)
 
 }  // namespace
 
+DosCounters DosCalls;
+
 void SetCommandLine(int argc, char** argv)
 {
     std::string tail;
@@ -164,6 +166,7 @@ uint16_t FilePosition(FileHandle handle, int64_t& position)
 uint16_t SeekFile(FileHandle handle, int64_t position)
 {
     CheckBreak();
+    ++DosCalls.Seeks;
     HandleSlot* slot = SlotFor(handle);
     if (slot == nullptr || slot->Printer) return ErrorInvalidHandle;
     if (position < 0 || lseek(slot->Fd, position, SEEK_SET) < 0) return ErrorReadFault;
@@ -173,6 +176,7 @@ uint16_t SeekFile(FileHandle handle, int64_t position)
 uint16_t ReadFile(FileHandle handle, void* buffer, uint16_t count, uint16_t& got)
 {
     CheckBreak();
+    ++DosCalls.Reads;
     got = 0;
     HandleSlot* slot = SlotFor(handle);
     if (slot == nullptr || slot->Printer) return ErrorInvalidHandle;
@@ -194,6 +198,12 @@ uint16_t CloseFile(FileHandle handle)
     if (slot->Fd >= 0) close(slot->Fd);
     *slot = HandleSlot{};
     return 0;
+}
+
+void CloseAllFiles()
+{
+    for (FileHandle h = FirstFileHandle; h < MaxHandles; ++h)
+        if (Handles[h].Open) CloseFile(h);
 }
 
 uint16_t OpenDevice(std::string_view name, FileHandle& handle)

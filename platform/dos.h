@@ -44,6 +44,9 @@ uint16_t ReadFile(FileHandle handle, void* buffer, uint16_t count, uint16_t& got
 // 3Eh.
 uint16_t CloseFile(FileHandle handle);
 
+// What DOS does as a program ends: every file and device handle is closed.
+void CloseAllFiles();
+
 // 3Ch on a device name; "LPT1" is the printer.
 uint16_t OpenDevice(std::string_view name, FileHandle& handle);
 // 44h, subfunctions 00h and 01h.
@@ -57,5 +60,12 @@ void ClearKeyboardBuffer();
 
 // 48h with BX = FFFFh: the largest block one allocation can obtain, in bytes.
 uint32_t LargestFreeBlock();
+
+// Seeks (42h) and reads (3Fh) issued so far, so that a test can tell bytes served from
+// memory from bytes fetched through DOS.
+struct DosCounters {
+    uint32_t Seeks, Reads;
+};
+extern DosCounters DosCalls;
 
 }  // namespace platform

@@ -1,12 +1,17 @@
 #include "shell/startup.h"
 
+#include "input/events.h"
+#include "input/mouse.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/short_string.h"
+#include "printing/printer.h"
 #include "screen/display.h"
 #include "screen/screen_write.h"
 #include "shell/colors.h"
+#include "shell/menu.h"
+#include "viewer/viewer_window.h"
 
 namespace shell {
 
@@ -82,7 +87,12 @@ void StartUp(int argc, char** argv)
     platform::InitRuntime(argc, argv);
     platform::InitConsole();
     screen::InitScreen();
+    input::InitMouse();
+    input::InitInput();
+    printing::OpenPrintChannel();
+    printing::InitPrinting();
     InitConfig();
+    viewer::InitViewer();
 }
 
 void LeaveScreen()
@@ -102,6 +112,8 @@ void MainBody()
                     " /NOMOUSE disables mouse input", " /VER shows version number", " /? displays this information"});
         platform::ExitProgram(0);
     }
+    if (NoMouse) input::MousePresent = false;
+    RunMenu();
     LeaveScreen();
     platform::ExitProgram(0);
 }

@@ -134,6 +134,7 @@ TEST(LeavingSequence, BlanksTheScreenInLightGrayOnBlack)
 {
     StartShell();
     SetCell(7, 9, 'x', 0x4F);
+    QueueKey(0x011B);
     EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
     for (int row = 1; row <= 25; ++row)
         for (int col = 1; col <= 80; ++col) {

@@ -15,10 +15,13 @@ extern int64_t TextFileSize;
 
 constexpr int64_t EmptyWindow = -65535;
 
+// Half the largest free block, but at least 256 bytes and at most 32767 (one read of
+// a 16-bit count fills it).
+int32_t BufferSizeFor(uint32_t largestFreeBlock);
 void AllocTextBuffer();
 void FreeTextBuffer();
 // Every position from lo to hi below TextFileSize is in the buffer afterwards; when it
-// was not, the buffer is refilled from start on.
+// was not, the buffer is refilled from start on (moved only as far as the range needs).
 void LoadWindow(platform::FileHandle file, int64_t lo, int64_t hi, int64_t start);
 
 }  // namespace viewer

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/memory.h"
 
@@ -53,6 +54,7 @@ uint16_t CellOffset(int row, int column) { return static_cast<uint16_t>(2 * ((ro
 
 void Boot(const MachineSetup& setup)
 {
+    CloseAllFiles();
     ResetMachine(setup);
     Queue.clear();
     Clock = 0;
@@ -153,7 +155,16 @@ void HostIdle()
 
 void HostPoll() {}
 
-void HostDelay(uint32_t milliseconds) { Clock += milliseconds; }
+// A hand holding a mouse button moves on while the shell pauses, so that a held button
+// on a repeat zone can be released; keys and new presses wait for the next idle call.
+void HostDelay(uint32_t milliseconds)
+{
+    Clock += milliseconds;
+    if (MouseDriver.Buttons != 0 && !Queue.empty() && Queue.front().What == QueuedItem::Mouse) {
+        Apply(Queue.front());
+        Queue.pop_front();
+    }
+}
 
 uint64_t HostMilliseconds() { return Clock; }
 

@@ -32,7 +32,9 @@ MachineSetup SetupFor(Adapter adapter);
 // Shift flags of the BIOS data area.
 constexpr uint8_t ShiftFlag = 0x02, CtrlFlag = 0x04, AltFlag = 0x08;
 
-// Input, taken one item at each wait of the shell (INT 2Fh idle, INT 16h 00h).
+// Input, taken one item at each wait of the shell (INT 2Fh idle, INT 16h 00h); while
+// a mouse button is held, a mouse item at the front of the queue is also taken by a
+// pause (console Delay), as a held button on a repeat zone needs.
 void QueueKey(uint16_t code, uint8_t shiftFlags = 0);
 // The mouse moves to the cell (column, row) with the buttons held: 1 left, 2 right, 4 middle.
 void QueueMouse(uint16_t buttons, int column, int row);

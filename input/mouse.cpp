@@ -1,0 +1,112 @@
+#include "input/mouse.h"
+
+#include "input/events.h"
+#include "platform/bios.h"
+#include "platform/memory.h"
+
+namespace input {
+
+bool MousePresent;
+bool PointerVisible;
+uint16_t MouseButtons;
+int16_t MouseX, MouseY;
+
+namespace {
+
+constexpr uint8_t MouseInterrupt = 0x33;
+constexpr uint16_t MouseVectorOffset = 0x33 * 4;  // offset word, then segment word
+
+constexpr uint8_t KeyboardInterrupt = 0x16;
+constexpr uint8_t CtrlAndAlt = 0x0C;  // shift flag bits 2 and 3
+
+platform::Registers CallDriver(uint16_t function)
+{
+    platform::Registers r{};
+    r.AX = function;
+    platform::Interrupt(MouseInterrupt, r);
+    return r;
+}
+
+platform::Registers CallKeyboard(uint8_t function)
+{
+    platform::Registers r{};
+    r.AH = function;
+    platform::Interrupt(KeyboardInterrupt, r);
+    return r;
+}
+
+}  // namespace
+
+bool DetectMouse()
+{
+    uint16_t offset = platform::PeekWord(0, MouseVectorOffset);
+    uint16_t segment = platform::PeekWord(0, MouseVectorOffset + 2);
+    if (offset == 0 && segment == 0) return false;
+    // With no driver loaded the vector still points somewhere: at a lone IRET.
+    return platform::PeekByte(segment, offset) != platform::IretOpcode;
+}
+
+// The driver is deliberately not reset here, so it keeps the pointer settings the
+// user gave it before the shell started.
+void InitMouse()
+{
+    MousePresent = DetectMouse();
+    MouseButtons = 0;
+    MouseX = -1;
+    MouseY = -1;
+    PointerVisible = false;
+}
+
+void GetMouseState(uint16_t& buttons, int16_t& x, int16_t& y)
+{
+    if (!MousePresent) return;
+    platform::Registers r = CallDriver(0x0003);
+    buttons = r.BX;
+    x = static_cast<int16_t>(r.CX);
+    y = static_cast<int16_t>(r.DX);
+}
+
+// The driver counts shows and hides; calling it only on a real change keeps that
+// counter balanced however often the shell asks.
+void ShowPointer()
+{
+    if (!MousePresent || PointerVisible) return;
+    CallDriver(0x0001);
+    PointerVisible = true;
+}
+
+void HidePointer()
+{
+    if (!MousePresent || !PointerVisible) return;
+    CallDriver(0x0002);
+    PointerVisible = false;
+}
+
+void ReleaseTimeSlice()
+{
+    platform::Registers r{};
+    r.AX = 0x1680;
+    platform::Interrupt(0x2F, r);
+}
+
+void WaitButtonsUp()
+{
+    uint16_t buttons = 0;
+    int16_t x = 0, y = 0;
+    for (;;) {
+        buttons = 0;
+        GetMouseState(buttons, x, y);
+        if (buttons == 0) return;
+        ReleaseTimeSlice();
+    }
+}
+
+uint16_t PollKey()
+{
+    if (CallKeyboard(0x01).Flags & platform::ZeroFlag) return 0;
+    uint16_t code = CallKeyboard(0x00).AX;
+    if ((CallKeyboard(0x02).AL & CtrlAndAlt) == CtrlAndAlt) code |= CtrlAltBit;
+    return code;
+}
+
+}  // namespace input

@@ -1,0 +1,99 @@
+#include "platform/terminal/terminal_caps.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+// Last: it defines macros with short common names.
+#include <term.h>
+
+namespace platform::terminal {
+
+namespace {
+
+// tigetstr answers 0 for an absent capability and (char*)-1 for a name that is no
+// string capability.
+std::string StringCap(const char* name)
+{
+    char* value = tigetstr(const_cast<char*>(name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+    return value;
+}
+
+struct NamedKey {
+    const char* Name;
+    PcKey Key;
+    uint8_t Modifiers;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"kcuu1", PcKey::Up, 0},     {"kcud1", PcKey::Down, 0},    {"kcub1", PcKey::Left, 0},
+    {"kcuf1", PcKey::Right, 0},  {"khome", PcKey::Home, 0},    {"kend", PcKey::End, 0},
+    {"kpp", PcKey::PgUp, 0},     {"knp", PcKey::PgDn, 0},      {"kich1", PcKey::Ins, 0},
+    {"kdch1", PcKey::Del, 0},    {"kcbt", PcKey::Tab, ModShift}, {"kent", PcKey::Enter, 0},
+    {"kb2", PcKey::KeypadCentre, 0},
+    {"kf1", PcKey::F1, 0},       {"kf2", PcKey::F2, 0},        {"kf3", PcKey::F3, 0},
+    {"kf4", PcKey::F4, 0},       {"kf5", PcKey::F5, 0},        {"kf6", PcKey::F6, 0},
+    {"kf7", PcKey::F7, 0},       {"kf8", PcKey::F8, 0},        {"kf9", PcKey::F9, 0},
+    {"kf10", PcKey::F10, 0},     {"kf11", PcKey::F11, 0},      {"kf12", PcKey::F12, 0},
+    {"kLFT", PcKey::Left, ModShift}, {"kRIT", PcKey::Right, ModShift}, {"kHOM", PcKey::Home, ModShift},
+    {"kEND", PcKey::End, ModShift},  {"kPRV", PcKey::PgUp, ModShift},  {"kNXT", PcKey::PgDn, ModShift},
+    {"kIC", PcKey::Ins, ModShift},   {"kDC", PcKey::Del, ModShift},
+};
+
+bool EnvironmentIs(const char* name, std::string_view value)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr && value == v;
+}
+
+}  // namespace
+
+bool LocaleIsUtf8()
+{
+    // Only to read the character set: the program's own locale stays "C".
+    std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    std::setlocale(LC_CTYPE, "");
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, previous.c_str());
+    return utf8;
+}
+
+TerminalCaps ReadTerminalCaps(int fd)
+{
+    TerminalCaps caps;
+    caps.Utf8 = LocaleIsUtf8();
+    caps.LinuxConsole = EnvironmentIs("TERM", "linux");
+    int error = 0;
+    if (std::getenv("TERM") == nullptr || setupterm(nullptr, fd, &error) != 0) {
+        caps.Colours = 8;
+        return caps;
+    }
+    int colours = tigetnum(const_cast<char*>("colors"));
+    caps.Colours = colours >= 8 ? colours : 0;
+    caps.TrueColour = caps.Colours > 0 && (EnvironmentIs("COLORTERM", "truecolor") || EnvironmentIs("COLORTERM", "24bit"));
+    // The Linux console's description names a mouse key, but the console reports
+    // the mouse only through gpm, if at all. GNU screen (STY set, no tmux inside)
+    // holds back a lone Esc for as long as mouse reporting is on, until the next key
+    // comes: there Esc must work, so there is no mouse.
+    bool insideScreen = std::getenv("STY") != nullptr && std::getenv("TMUX") == nullptr;
+    caps.Mouse = !StringCap("kmous").empty() && !caps.LinuxConsole && !insideScreen;
+    caps.BackspaceIsCtrlH = StringCap("kbs") == "\b";
+    for (const NamedKey& k : NamedKeys) {
+        std::string bytes = StringCap(k.Name);
+        if (bytes.size() >= 2 && bytes[0] == '\x1b') caps.Keys.push_back(KeyString{bytes, k.Key, k.Modifiers});
+    }
+    return caps;
+}
+
+ColourMode ColourModeOf(const TerminalCaps& caps)
+{
+    if (caps.Colours == 0) return ColourMode::Monochrome;
+    if (caps.TrueColour) return ColourMode::TrueColour;
+    return caps.Colours >= 16 ? ColourMode::Ansi16 : ColourMode::Ansi8;
+}
+
+}  // namespace platform::terminal

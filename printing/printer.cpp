@@ -1,0 +1,137 @@
+#include "printing/printer.h"
+
+#include <string>
+
+#include "input/events.h"
+#include "input/mouse.h"
+#include "platform/console.h"
+#include "platform/printer_port.h"
+#include "windows/message_box.h"
+
+namespace printing {
+
+platform::FileHandle PrintChannel;
+platform::String80 PrintTitle;
+int16_t PrintLineNo;
+int16_t PrintPage;
+int16_t LinesPerPage;
+bool AbortFlag;
+
+namespace {
+
+constexpr std::size_t PageWidth = 80;
+constexpr char FormFeed = '\x0C';
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::string_view PageLiteral = "  -  Page ";
+
+uint16_t WriteChannel(std::string_view text)
+{
+    return platform::WriteFile(PrintChannel, text.data(), static_cast<uint16_t>(text.size()));
+}
+
+void Send(std::string_view text) { PrintRetry(WriteChannel(text), text); }
+
+// Tabs, escapes and other control codes would move the print head or switch the
+// printer's modes; only the form feed is meant to reach it.
+platform::String255 Filtered(std::string_view s)
+{
+    platform::String255 text = s;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 && text[i] != FormFeed) text[i] = ' ';
+    return text;
+}
+
+platform::String255 Centred(std::string_view s)
+{
+    platform::String255 line;
+    if (s.size() < PageWidth) line = std::string((PageWidth - s.size()) / 2, ' ');
+    line.Append(s);
+    return line;
+}
+
+char AnswerLetter()
+{
+    auto c = static_cast<char>(input::LastKey & 0xFF);
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+void OpenPrintChannel()
+{
+    platform::OpenDevice("LPT1", PrintChannel);
+    uint16_t info = 0;
+    platform::GetDeviceInfo(PrintChannel, info);
+    info = static_cast<uint16_t>((info & 0x00FF) | platform::DeviceRawMode);
+    platform::SetDeviceInfo(PrintChannel, info);
+}
+
+void InitPrinting()
+{
+    PrintTitle = "";
+    PrintLineNo = 1;
+    PrintPage = 1;
+    LinesPerPage = 55;
+    AbortFlag = false;
+}
+
+void PrintText(std::string_view s)
+{
+    if (platform::KeyPressed()) {
+        input::LastKey = input::PollKey();
+        if (input::LastKey == input::KeyEsc) AbortFlag = true;
+    }
+    if (AbortFlag) return;
+    if (PrintLineNo > LinesPerPage) NewPrintPage();
+    // A stop answered at the page break stops this piece too.
+    if (AbortFlag) return;
+    Send(Filtered(s));
+}
+
+void PrintLine(std::string_view s)
+{
+    PrintText(s);
+    if (AbortFlag) return;
+    Send(LineEnd);
+    ++PrintLineNo;
+}
+
+void PrintCentered(std::string_view s) { PrintLine(Centred(s)); }
+
+void NewPrintPage()
+{
+    Send("\x0C\r\n");
+    if (AbortFlag) return;
+    ++PrintPage;
+    PrintPageHeader();
+}
+
+void PrintPageHeader()
+{
+    PrintLineNo = 1;
+    platform::String80 header = PrintTitle;
+    header.Append(PageLiteral);
+    header.Append(std::to_string(PrintPage));
+    platform::String255 line = Centred(header);
+    line.Append(LineEnd);
+    Send(line);
+    if (AbortFlag) return;
+    Send(LineEnd);
+    if (AbortFlag) return;
+    PrintLineNo = static_cast<int16_t>(PrintLineNo + 2);
+}
+
+void PrintRetry(uint16_t result, std::string_view text)
+{
+    while (result != 0 && !AbortFlag) {
+        windows::MessageBox("Paper out or printer not ready.", "Try again?", windows::BoxQuestion);
+        if (AnswerLetter() != 'Y') AbortFlag = true;
+        result = AbortFlag ? 0 : WriteChannel(text);
+    }
+}
+
+void EjectPage() { WriteChannel(std::string_view(&FormFeed, 1)); }
+
+uint16_t EndPrintJob() { return platform::PrinterEndJob(); }
+
+}  // namespace printing

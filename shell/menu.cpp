@@ -1,0 +1,178 @@
+#include "shell/menu.h"
+
+#include <string>
+
+#include "input/events.h"
+#include "platform/dos.h"
+#include "screen/screen_write.h"
+#include "shell/colors.h"
+#include "shell/startup.h"
+#include "viewer/viewer_window.h"
+#include "windows/panels.h"
+
+namespace shell {
+
+uint16_t MenuChoice;
+
+namespace {
+
+// Each entry's hot zone code is this plus its number.
+constexpr uint16_t EntryZoneBase = 200;
+constexpr uint16_t LastEntryZone = 299;
+constexpr uint8_t BarLeft = 15, BarRight = 66;
+constexpr uint8_t EscScan = 0x01, EnterScan = 0x1C;
+
+uint16_t RunEntry(const MenuRecord& menu) { return static_cast<uint16_t>(menu.ItemCount + 1); }
+uint16_t ExitEntry(const MenuRecord& menu) { return static_cast<uint16_t>(menu.ItemCount + 2); }
+bool IsItem(const MenuRecord& menu, uint16_t entry) { return entry <= menu.ItemCount; }
+
+uint8_t EntryRow(const MenuRecord& menu, uint16_t entry)
+{
+    if (IsItem(menu, entry)) return static_cast<uint8_t>(9 + entry);
+    if (entry == RunEntry(menu)) return static_cast<uint8_t>(menu.ItemCount + 11);
+    return static_cast<uint8_t>(menu.ItemCount + 13);
+}
+
+uint8_t EntryAttr(const MenuRecord& menu, uint16_t entry, bool highlighted)
+{
+    if (IsItem(menu, entry)) return highlighted ? LightCyan + BlackBg : Black + LightGrayBg;
+    return highlighted ? Yellow + BlackBg : Red + LightGrayBg;
+}
+
+// Only the attributes change, so the entry's text stays.
+void PaintBar(const MenuRecord& menu, uint16_t entry, bool highlighted)
+{
+    screen::FillAttr(EntryRow(menu, entry), BarLeft, 1, BarRight - BarLeft + 1, EntryAttr(menu, entry, highlighted));
+}
+
+void WriteEntry(const MenuRecord& menu, uint16_t entry, std::string_view text)
+{
+    const uint8_t row = EntryRow(menu, entry);
+    screen::WriteCentered(row, 1, 80, EntryAttr(menu, entry, false), text);
+    input::AddHotZone(row, row, BarLeft, BarRight, static_cast<uint16_t>(EntryZoneBase + entry));
+}
+
+[[noreturn]] void EndShell(int code)
+{
+    LeaveScreen();
+    platform::ExitProgram(code);
+}
+
+void ShowItem(const MenuRecord& menu, uint16_t item)
+{
+    windows::DrawDesktop();
+    windows::DrawPage();
+    viewer::ViewFile(3, 1, 20, 80, menu.ItemFile[item - 1], menu.ItemTitle[item - 1], "Return", "when done reading");
+    DrawMenu(menu);
+    // The viewer may have left Enter or Esc behind; the menu goes on.
+    input::LastKey = 0;
+}
+
+// Exit needs nothing here: Enter's scan code ends the loop.
+void ActivateChoice(const MenuRecord& menu)
+{
+    if (IsItem(menu, MenuChoice)) {
+        if (menu.ItemFile[MenuChoice - 1] == "!") EndShell(MenuChoice + 1);
+        ShowItem(menu, MenuChoice);
+    } else if (MenuChoice == RunEntry(menu)) {
+        EndShell(1);
+    }
+}
+
+void ActOnKey(const MenuRecord& menu)
+{
+    switch (input::LastKey) {
+    case input::KeyDown:
+    case input::KeyRight:
+    case input::KeyTab:
+        ++MenuChoice;
+        break;
+    case input::KeyUp:
+    case input::KeyLeft:
+    case input::KeyBackspace:
+        --MenuChoice;
+        break;
+    case input::KeyHome:
+    case input::KeyPgUp:
+        MenuChoice = 1;
+        break;
+    case input::KeyEnd:
+    case input::KeyPgDn:
+        MenuChoice = ExitEntry(menu);
+        break;
+    case input::KeyEsc:
+        break;
+    case input::KeyEnter:
+        ActivateChoice(menu);
+        break;
+    default:
+        input::Beep();
+    }
+}
+
+void WrapChoice(const MenuRecord& menu)
+{
+    if (MenuChoice == 0)
+        MenuChoice = ExitEntry(menu);
+    else if (MenuChoice > ExitEntry(menu))
+        MenuChoice = 1;
+}
+
+// Judged by the scan code alone, so an unbound key such as Ctrl+Enter also ends the
+// menu; Ctrl+Alt keys carry bit 15 and never do.
+bool LeavesMenu(input::KeyCode key)
+{
+    const uint8_t scan = static_cast<uint8_t>(key >> 8);
+    return scan == EscScan || scan == EnterScan;
+}
+
+}  // namespace
+
+void FillMenuRecord(MenuRecord& menu)
+{
+    menu.ItemCount = 1;
+    menu.PublisherName = "Quellmoore Editions";
+    menu.ProgramName = "Vornhold Reach";
+    menu.ItemFile[0] = "INSTRUCT.TXT";
+    menu.ItemTitle[0] = "Instructions for Playing Vornhold Reach";
+}
+
+void DrawMenu(const MenuRecord& menu)
+{
+    windows::DrawDesktop();
+    input::ClearHotZones();
+    screen::WriteCentered(2, 1, 80, LightCyan + BlueBg, menu.ProgramName);
+    screen::WriteCentered(3, 1, 80, LightCyan + BlueBg, "from " + menu.PublisherName.Str());
+    windows::DrawPanel(5, 7, static_cast<int16_t>(menu.ItemCount + 11), 68, 2);
+    screen::WriteCentered(7, 1, 80, Black + LightGrayBg, "Use the arrows to select a choice, and press ENTER.");
+    screen::WriteCentered(9, 1, 80, Red + LightGrayBg, "INSTRUCTIONS:");
+    for (uint16_t item = 1; IsItem(menu, item); ++item) WriteEntry(menu, item, menu.ItemTitle[item - 1]);
+    WriteEntry(menu, RunEntry(menu), "<< Run " + menu.ProgramName.Str() + " now! >>");
+    WriteEntry(menu, ExitEntry(menu), "<< Exit >>");
+}
+
+void RunMenuLoop(const MenuRecord& menu)
+{
+    DrawMenu(menu);
+    MenuChoice = RunEntry(menu);
+    for (;;) {
+        PaintBar(menu, MenuChoice, true);
+        input::WaitEvent();
+        PaintBar(menu, MenuChoice, false);
+        if (input::LastZone == EntryZoneBase + MenuChoice) input::LastKey = input::KeyEnter;
+        ActOnKey(menu);
+        if (input::LastZone > EntryZoneBase && input::LastZone <= LastEntryZone)
+            MenuChoice = static_cast<uint16_t>(input::LastZone - EntryZoneBase);
+        WrapChoice(menu);
+        if (LeavesMenu(input::LastKey)) return;
+    }
+}
+
+void RunMenu()
+{
+    MenuRecord menu{};
+    FillMenuRecord(menu);
+    RunMenuLoop(menu);
+}
+
+}  // namespace shell

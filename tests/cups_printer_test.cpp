@@ -1,0 +1,187 @@
+// Printing through the system's spooler, against a real IPP printer and a private
+// CUPS server on loopback.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/cups_printer.h"
+#include "platform/dos.h"
+#include "platform/printer_port.h"
+#include "tests/e2e/support/print_servers.h"
+
+// unit_tests are built from tests/support alone; the server helpers of the end-to-end
+// tests are compiled in here.
+#include "tests/e2e/support/print_servers.cpp"
+
+namespace {
+
+// Every byte value, form feeds and line ends among them, must reach the document as
+// it was written.
+std::string AllByteValues()
+{
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) bytes += static_cast<char>(value);
+    return bytes;
+}
+
+uint16_t Write(const std::string& bytes)
+{
+    return platform::SpoolerWrite(bytes.data(), bytes.size());
+}
+
+class SpoolerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!e2e::ServerBinariesPresent(servers.Missing)) GTEST_SKIP() << servers.Missing;
+        // The user's own printer settings must not choose the destination.
+        unsetenv("LPDEST");
+        unsetenv("PRINTER");
+        ASSERT_TRUE(e2e::StartIppPrinter(servers));
+        setenv("HOME", servers.Folder.c_str(), 1);
+    }
+
+    // The private CUPS server is the one libcups asks.
+    void StartCups()
+    {
+        ASSERT_TRUE(e2e::StartCupsServer(servers));
+        setenv("CUPS_SERVER", servers.CupsServer.c_str(), 1);
+    }
+
+    e2e::PrintServers servers;
+};
+
+TEST_F(SpoolerTest, PrinterUriGetsThePrintoutUnchangedAsOneJob)
+{
+    platform::SpoolerSelect(servers.PrinterUri);
+    platform::SpoolerJobName("Instructions for Playing Vornhold Reach");
+    std::vector<std::string> pieces = {"\r\n", "  first line", "\r\n", "\x0c\r\n", AllByteValues(), "\x0c"};
+    std::string printout;
+    for (const std::string& piece : pieces) {
+        EXPECT_EQ(Write(piece), 0);
+        printout += piece;
+    }
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout}));
+}
+
+TEST_F(SpoolerTest, EachPrintoutIsAJobOfItsOwn)
+{
+    platform::SpoolerSelect(servers.PrinterUri);
+    EXPECT_EQ(Write("first printout\x0c"), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(Write("second printout\x0c"), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"first printout\x0c", "second printout\x0c"}));
+}
+
+TEST_F(SpoolerTest, PrinterOffFaultsAtOnceAndPrintsOnceItIsBack)
+{
+    platform::SpoolerSelect(servers.PrinterUri);
+    e2e::StopIppPrinter(servers);
+    EXPECT_NE(Write("\r\n"), 0);
+    EXPECT_NE(Write("\r\n"), 0);
+    ASSERT_TRUE(e2e::StartIppPrinter(servers));
+    EXPECT_EQ(Write("\r\n"), 0);
+    EXPECT_EQ(Write("text\x0c"), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"\r\ntext\x0c"}));
+}
+
+// The job that broke is lost with the printer; the new one carries the whole printout,
+// each piece once, the one that failed included.
+TEST_F(SpoolerTest, ConnectionLostMidJobPrintsTheWholePrintoutAfterY)
+{
+    platform::SpoolerSelect(servers.PrinterUri);
+    std::string printout = "  before the fault\r\n";
+    ASSERT_EQ(Write(printout), 0);
+    e2e::StopIppPrinter(servers);
+    std::string piece;
+    uint16_t result = 0;
+    for (int line = 0; line < 1000 && result == 0; ++line) {
+        piece = "  line " + std::to_string(line) + "\r\n";
+        result = Write(piece);
+        if (result == 0) printout += piece;
+    }
+    ASSERT_NE(result, 0) << "writes to a stopped printer kept succeeding";
+    ASSERT_TRUE(e2e::StartIppPrinter(servers));
+    EXPECT_EQ(Write(piece), 0);
+    printout += piece;
+    EXPECT_EQ(Write("\x0c"), 0);
+    printout += "\x0c";
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout}));
+}
+
+// Nothing is lost silently: a printout whose job could not be completed ends with a
+// fault.
+TEST_F(SpoolerTest, PrintoutThatNeverCompletedEndsWithAFault)
+{
+    platform::SpoolerSelect(servers.PrinterUri);
+    ASSERT_EQ(Write("delivered\r\n"), 0);
+    e2e::StopIppPrinter(servers);
+    EXPECT_NE(platform::SpoolerEndJob(), 0);
+    ASSERT_TRUE(e2e::StartIppPrinter(servers));
+    EXPECT_EQ(Write("next printout\x0c"), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"next printout\x0c"}));
+}
+
+TEST_F(SpoolerTest, CupsDefaultAndNamedQueueSendToTheirPrinter)
+{
+    StartCups();
+    EXPECT_TRUE(platform::SpoolerHasDefault());
+    platform::SpoolerSelect("cups:");
+    EXPECT_EQ(Write("default destination\x0c"), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    platform::SpoolerSelect("cups:vrshell");
+    EXPECT_EQ(Write("named queue\x0c"), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"default destination\x0c", "named queue\x0c"}));
+}
+
+// With the setting unset, LPT1 is the CUPS default destination when there is one.
+TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
+{
+    StartCups();
+    unsetenv("VRSHELL_LPT1");
+    platform::PrinterOpen();
+    std::string printout = "\r\n  text\r\n\x0c";
+    EXPECT_EQ(platform::PrinterWrite(printout.data(), printout.size()), 0);
+    EXPECT_EQ(platform::PrinterEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout}));
+}
+
+struct FaultCase {
+    const char* Name;
+    const char* Setting;  // "" for a CUPS server that is not there
+};
+
+class SpoolerFaultTest : public SpoolerTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
+{
+    std::string setting = GetParam().Setting;
+    if (setting.empty()) {
+        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort())).c_str(), 1);
+        EXPECT_FALSE(platform::SpoolerHasDefault());
+        setting = "cups:";
+    } else {
+        StartCups();
+    }
+    platform::SpoolerSelect(setting);
+    EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
+    EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, SpoolerFaultTest,
+                         ::testing::Values(FaultCase {"NoServer", ""}, FaultCase {"UnknownQueue", "cups:nosuchqueue"},
+                                           FaultCase {"RefusingQueue", "cups:closed"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -1,0 +1,331 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/pty_session.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string Probe = std::string(VRSHELL_PROGRAMS_DIR) + "/terminal_probe";
+const std::string ProbeTitle = "TERMINAL PROBE";
+constexpr const char* CtrlQ = "\x11";
+
+std::string Row(e2e::PtySession& s, int row) { return e2e::RowText(s, row); }
+
+bool RowStartsWith(e2e::PtySession& s, int row, const std::string& text) { return Row(s, row).starts_with(text); }
+
+// The probe's first frame is complete once the cursor stands where the probe put it.
+bool ProbeShown(e2e::PtySession& s)
+{
+    const e2e::TerminalState& t = e2e::Terminal(s);
+    return t.CursorVisible && t.CursorRow == 25 && t.CursorColumn == 10 && e2e::ScreenContains(s, ProbeTitle);
+}
+
+void StartProbe(e2e::PtySession& session, const std::vector<std::string>& args = {})
+{
+    ASSERT_TRUE(e2e::StartSession(session, Probe, args));
+    ASSERT_TRUE(e2e::WaitUntil(session, ProbeShown)) << e2e::ScreenText(session);
+}
+
+void ExpectRestored(e2e::PtySession& session)
+{
+    const e2e::TerminalState& t = e2e::Terminal(session);
+    EXPECT_FALSE(t.AltScreen);
+    EXPECT_TRUE(t.CursorVisible);
+    EXPECT_EQ(t.MouseMode, 0);
+}
+
+struct TextCase {
+    const char* Switch;
+    const char* Line;
+};
+
+class ConsoleText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ConsoleText, GoesToStandardOutputWithoutTheFullScreen)
+{
+    e2e::PtySession session;
+    ASSERT_TRUE(e2e::StartSession(session, VRSHELL_BINARY, {GetParam().Switch}));
+    ASSERT_TRUE(e2e::WaitForExit(session)) << e2e::ScreenText(session);
+    EXPECT_EQ(e2e::ExitCode(session), 0);
+    EXPECT_TRUE(e2e::ScreenContains(session, GetParam().Line)) << e2e::ScreenText(session);
+    EXPECT_EQ(session.Output.find("\x1b[?1049h"), std::string::npos);
+    ExpectRestored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, ConsoleText,
+                         ::testing::Values(TextCase{"/VER", "Vornhold Reach Shell version 1.02  (Rev 1)"},
+                                           TextCase{"/?", " /NOMOUSE disables mouse input"}));
+
+// PC colour n as the ANSI palette index the terminal is told: red and blue swapped.
+int AnsiIndex(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
+
+TEST(TerminalHost, ShowsTheScreenInPcColoursAndCodePage437Glyphs)
+{
+    e2e::PtySession session;
+    StartProbe(session);
+    EXPECT_TRUE(e2e::Terminal(session).AltScreen);
+    struct GlyphCase {
+        int Char;
+        const char* Glyph;
+    };
+    const GlyphCase glyphs[] = {{0x01, "☺"}, {0x1E, "▲"}, {0x41, "A"}, {0x7F, "⌂"}, {0x82, "é"},
+                                {0xB2, "▓"}, {0xCD, "═"}, {0xDC, "▄"}, {0xFE, "■"}};
+    for (const GlyphCase& g : glyphs) {
+        int row = 2 + g.Char / 16, column = 1 + g.Char % 16;
+        e2e::CellInfo cell = e2e::CellAt(session, row, column);
+        EXPECT_EQ(cell.Glyph, g.Glyph) << "character " << g.Char;
+        EXPECT_EQ(cell.ForegroundIndex, AnsiIndex(g.Char % 16)) << "character " << g.Char;
+        EXPECT_EQ(cell.BackgroundIndex, AnsiIndex(g.Char / 16 % 8)) << "character " << g.Char;
+    }
+    const e2e::TerminalState& t = e2e::Terminal(session);
+    EXPECT_TRUE(t.CursorVisible);
+    EXPECT_EQ(t.CursorRow, 25);
+    EXPECT_EQ(t.CursorColumn, 10);
+    e2e::Send(session, CtrlQ);
+    ASSERT_TRUE(e2e::WaitForExit(session));
+    EXPECT_EQ(e2e::ExitCode(session), 7);
+    ExpectRestored(session);
+}
+
+TEST(TerminalHost, MonochromeTerminalShowsTheMonochromeAdapterAttributes)
+{
+    e2e::PtySession session;
+    e2e::SessionOptions options;
+    options.Program = Probe;
+    options.Term = "vt100";
+    ASSERT_TRUE(e2e::StartSession(session, options));
+    ASSERT_TRUE(e2e::WaitUntil(session, ProbeShown)) << e2e::ScreenText(session);
+    e2e::CellInfo reverse = e2e::CellAt(session, 2 + 7, 1);    // character 70h in attribute 70h
+    e2e::CellInfo underline = e2e::CellAt(session, 2, 2);      // 01h in 01h
+    e2e::CellInfo invisible = e2e::CellAt(session, 2 + 8, 1);  // 80h in 00h
+    e2e::CellInfo bright = e2e::CellAt(session, 2, 16);        // 0Fh in 0Fh
+    EXPECT_TRUE(reverse.Reverse);
+    EXPECT_EQ(reverse.Glyph, "p");
+    EXPECT_TRUE(underline.Underline);
+    EXPECT_FALSE(underline.Reverse);
+    EXPECT_EQ(invisible.Glyph, " ");
+    EXPECT_TRUE(bright.Bold);
+    // No colours at all: the terminal's own.
+    for (const e2e::CellInfo& cell : {reverse, underline, invisible, bright})
+        EXPECT_TRUE(cell.DefaultForeground && cell.DefaultBackground);
+}
+
+struct KeyCase {
+    const char* Name;
+    std::string Bytes;
+    const char* Shown;  // code/shift flags as the probe shows the key
+};
+
+class Keys : public ::testing::TestWithParam<KeyCase> {};
+
+// Each case ends with "z" so that a dropped key still shows a count change.
+TEST_P(Keys, ArriveAsBiosKeyCodes)
+{
+    e2e::PtySession session;
+    StartProbe(session);
+    e2e::Send(session, GetParam().Bytes);
+    std::string expected = std::string(GetParam().Shown);
+    ASSERT_TRUE(e2e::WaitUntil(session, [&](e2e::PtySession& s) { return RowStartsWith(s, 21, expected); }))
+        << Row(session, 21);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Keys,
+    ::testing::Values(KeyCase{"Up", "\x1b[A", "4800/00"}, KeyCase{"CtrlLeft", "\x1b[1;5D", "7300/04"},
+                      KeyCase{"F1Ss3", "\x1bOP", "3B00/00"}, KeyCase{"F1Linux", "\x1b[[A", "3B00/00"},
+                      KeyCase{"ShiftF10", "\x1b[21;2~", "5D00/02"}, KeyCase{"AltX", "\x1bx", "2D00/08"},
+                      KeyCase{"CtrlAltX", "\x1b\x18", "2D00/0C"}, KeyCase{"Enter", "\r", "1C0D/00"},
+                      KeyCase{"LoneEsc", "\x1b", "011B/00"}, KeyCase{"Utf8", "é", "0082/00"},
+                      KeyCase{"F12Dropped", "\x1b[24~z", "2C7A/00  "}, KeyCase{"TwoKeys", " \x1b[B", "5000/00 3920/00"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(TerminalHost, DroppedKeysNeverArrive)
+{
+    e2e::PtySession session;
+    StartProbe(session);
+    e2e::Send(session, "\x1b[24~\x1b[23~\x1b[1;3A\xe2\x82\xacz");  // F12, F11, Alt+Up, the euro sign
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "2C7A/00"); }));
+    EXPECT_TRUE(RowStartsWith(session, 19, "KEYS 1 ")) << Row(session, 19);
+}
+
+TEST(TerminalHost, MouseReportsBecomeTheDriverState)
+{
+    e2e::PtySession session;
+    StartProbe(session);
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::Terminal(s).MouseMode == 2; }));
+    e2e::Send(session, e2e::SgrMousePress(0, 5, 3));
+    ASSERT_TRUE(e2e::WaitForText(session, "MOUSE B=1 X=32 Y=16 P=1 R=0")) << Row(session, 20);
+    e2e::Send(session, e2e::SgrMouseDrag(0, 80, 25));
+    ASSERT_TRUE(e2e::WaitForText(session, "MOUSE B=1 X=632 Y=192 P=1 R=0")) << Row(session, 20);
+    e2e::Send(session, e2e::SgrMouseRelease(0, 80, 25));
+    ASSERT_TRUE(e2e::WaitForText(session, "MOUSE B=0 X=632 Y=192 P=1 R=1")) << Row(session, 20);
+    // A click that arrives in one piece is still seen as a press and a release.
+    e2e::Send(session, e2e::SgrMousePress(2, 1, 1) + e2e::SgrMouseRelease(2, 1, 1));
+    ASSERT_TRUE(e2e::WaitForText(session, "MOUSE B=0 X=0 Y=0 P=2 R=2")) << Row(session, 20);
+    e2e::Send(session, e2e::SgrMousePress(1, 2, 2));
+    ASSERT_TRUE(e2e::WaitForText(session, "MOUSE B=4 X=8 Y=8 P=3")) << Row(session, 20);
+}
+
+TEST(TerminalHost, WithoutMouseCallsTheTerminalKeepsItsOwnMouse)
+{
+    e2e::PtySession session;
+    StartProbe(session, {"/NOMOUSE"});
+    e2e::Send(session, "z");
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "2C7A/00"); }));
+    EXPECT_EQ(e2e::Terminal(session).MouseMode, 0);
+}
+
+TEST(TerminalHost, LinuxConsoleHasNoMouseDriverAndTonesWithTheBell)
+{
+    e2e::PtySession session;
+    e2e::SessionOptions options;
+    options.Program = Probe;
+    options.Term = "linux";
+    ASSERT_TRUE(e2e::StartSession(session, options));
+    ASSERT_TRUE(e2e::WaitUntil(session, ProbeShown)) << e2e::ScreenText(session);
+    EXPECT_TRUE(e2e::ScreenContains(session, "MOUSE none")) << e2e::ScreenText(session);
+    e2e::Send(session, "\x1b[[B");  // F2: the probe beeps
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::Terminal(s).Bells == 2; }));
+    EXPECT_NE(session.Output.find("\x1b[10;880]\x1b[11;60]\a"), std::string::npos);
+    EXPECT_NE(session.Output.find("\x1b[10;440]\x1b[11;60]\a"), std::string::npos);
+}
+
+TEST(TerminalHost, LoneEscArrivesInsideGnuScreen)
+{
+    char dir[] = "/tmp/vrshell-screen-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string sockets = std::string(dir) + "/sockets", config = std::string(dir) + "/screenrc";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+    {
+        FILE* f = std::fopen(config.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("startup_message off\nterm screen-256color\nvbell off\n", f);
+        std::fclose(f);
+    }
+    {
+        e2e::PtySession session;
+        e2e::SessionOptions options;
+        options.Program = "/usr/bin/screen";
+        options.Args = {"-c", config, "-S", "vrshell-probe", Probe};
+        options.Environment = {"SCREENDIR=" + sockets};
+        if (access(options.Program.c_str(), X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
+        ASSERT_TRUE(e2e::StartSession(session, options));
+        ASSERT_TRUE(e2e::WaitUntil(session, ProbeShown)) << e2e::ScreenText(session);
+        e2e::Send(session, "\x1b");
+        EXPECT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "011B/00"); }))
+            << e2e::ScreenText(session);
+        e2e::Send(session, CtrlQ);
+        EXPECT_TRUE(e2e::WaitForExit(session));
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TerminalHost, BeepRingsTheBellOnce)
+{
+    e2e::PtySession session;
+    StartProbe(session);
+    e2e::Send(session, "\x1bOQz");  // F2, then a key to know the beep is over
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "2C7A/00"); }));
+    EXPECT_EQ(e2e::Terminal(session).Bells, 1);
+}
+
+TEST(TerminalHost, CentresTheScreenAndShowsANoticeWhenTooSmall)
+{
+    e2e::PtySession session;
+    e2e::SessionOptions options;
+    options.Program = Probe;
+    options.Rows = 30;
+    options.Columns = 100;
+    ASSERT_TRUE(e2e::StartSession(session, options));
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        return e2e::Terminal(s).CursorRow == 25 + 2 && e2e::Terminal(s).CursorColumn == 10 + 10;
+    })) << e2e::ScreenText(session);
+    EXPECT_EQ(Row(session, 3).substr(10, 14), ProbeTitle);
+    e2e::Send(session, e2e::SgrMousePress(0, 11 + 4, 3 + 2));
+    ASSERT_TRUE(e2e::WaitForText(session, "MOUSE B=1 X=32 Y=16")) << e2e::ScreenText(session);
+
+    e2e::Resize(session, 20, 60);
+    ASSERT_TRUE(e2e::WaitForText(session, "vrshell needs a terminal of at least 80 x 25")) << e2e::ScreenText(session);
+    e2e::Send(session, "z");
+    e2e::Resize(session, 25, 80);
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        return RowStartsWith(s, 1, ProbeTitle) && RowStartsWith(s, 21, "2C7A/00");
+    })) << e2e::ScreenText(session);
+}
+
+class Signals : public ::testing::TestWithParam<int> {};
+
+TEST_P(Signals, EndWithCode255AndRestoreTheTerminal)
+{
+    e2e::PtySession session;
+    StartProbe(session);
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::Terminal(s).MouseMode == 2; }));
+    e2e::SendSignal(session, GetParam());
+    ASSERT_TRUE(e2e::WaitForExit(session));
+    EXPECT_EQ(e2e::ExitCode(session), 255);
+    ExpectRestored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Break, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(TerminalHost, CrashRestoresTheTerminalAndDiesOfTheSignal)
+{
+    e2e::PtySession session;
+    StartProbe(session);
+    e2e::SendSignal(session, SIGSEGV);
+    ASSERT_TRUE(e2e::WaitForExit(session));
+    EXPECT_EQ(e2e::TermSignal(session), SIGSEGV);
+    ExpectRestored(session);
+}
+
+// Runs the program with standard input and output on pipes; returns the exit code.
+int RunWithoutTerminal(const std::string& program, std::string& errors)
+{
+    int err[2], out[2];
+    if (pipe(err) != 0 || pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+    pid_t child = -1;
+    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    char buffer[512];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<size_t>(n));
+    close(err[0]);
+    close(out[0]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TerminalHost, WithoutATerminalEndsWith254AndOneLine)
+{
+    std::string errors;
+    EXPECT_EQ(RunWithoutTerminal(Probe, errors), 254);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+    EXPECT_NE(errors.find("terminal"), std::string::npos) << errors;
+}
+
+}  // namespace

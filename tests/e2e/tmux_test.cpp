@@ -1,0 +1,275 @@
+// The real program inside tmux and GNU screen, the terminal multiplexers its users are
+// most likely to run it in: keys as tmux sends them for its own TERM, the screen as
+// tmux keeps it, mouse clicks through tmux's mouse handling, and the main screen
+// given back when the program ends.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/support/pty_session.h"
+#include "tests/e2e/support/tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+constexpr std::string_view PromptMarker = "BEFORE-VRSHELL";
+
+// A directory with the game disk's instruction file, as the start script runs in.
+struct DiskCopy {
+    DiskCopy()
+    {
+        char name[] = "/tmp/vrshell-disk-XXXXXX";
+        if (mkdtemp(name) == nullptr) return;
+        Path = name;
+        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Path / "INSTRUCT.TXT");
+    }
+    ~DiskCopy()
+    {
+        std::error_code ignored;
+        if (!Path.empty()) fs::remove_all(Path, ignored);
+    }
+    fs::path Path;
+};
+
+// What a user's shell does around the program: something printed before it, and
+// its exit code shown after it.
+std::string CommandAround(const std::string& program)
+{
+    return "echo " + std::string(PromptMarker) + "; " + e2e::ShellQuoted(program) + "; echo EXIT=$?";
+}
+
+// The 1-based column at which text starts in a row of UTF-8 cells, 0 when absent.
+int ColumnOf(const std::string& row, std::string_view text)
+{
+    size_t at = row.find(text);
+    if (at == std::string::npos) return 0;
+    int column = 1;
+    for (size_t i = 0; i < at; ++i)
+        if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++column;
+    return column;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TmuxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!e2e::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_FALSE(Disk.Path.empty());
+    }
+
+    e2e::TmuxOptions Options(const std::string& term = "tmux-256color", int rows = 25, int columns = 80)
+    {
+        e2e::TmuxOptions options;
+        options.Command = CommandAround(VRSHELL_BINARY);
+        options.WorkingDirectory = Disk.Path;
+        options.Term = term;
+        options.Rows = rows;
+        options.Columns = columns;
+        return options;
+    }
+
+    // The program has ended with the code, and the pane shows the shell's screen
+    // from before it, with nothing of the menu left.
+    void ExpectEndedAndRestored(int code)
+    {
+        ASSERT_TRUE(e2e::WaitForPaneDead(Tmux)) << e2e::CapturePane(Tmux);
+        std::string screen = e2e::CaptureHistory(Tmux);
+        EXPECT_NE(screen.find(PromptMarker), std::string::npos) << screen;
+        EXPECT_NE(screen.find("EXIT=" + std::to_string(code) + "\n"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Vornhold Reach"), std::string::npos) << screen;
+        EXPECT_EQ(e2e::RunTmux(Tmux, {"display-message", "-p", "#{alternate_on}"}).Output, "0\n");
+    }
+
+    DiskCopy Disk;
+    e2e::TmuxServer Tmux;
+};
+
+struct TerminalCase {
+    const char* Term;
+    int Rows, Columns;
+};
+
+class TmuxTerminalTest : public TmuxTest, public ::testing::WithParamInterface<TerminalCase> {};
+
+// The menu lands centred in the window, the keys tmux sends for the pane's TERM
+// arrive, and the program gives the main screen back when it ends.
+TEST_P(TmuxTerminalTest, MenuIsCentredAndKeysWork)
+{
+    const TerminalCase& terminal = GetParam();
+    ASSERT_TRUE(e2e::StartTmux(Tmux, Options(terminal.Term, terminal.Rows, terminal.Columns)));
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
+
+    int top = (terminal.Rows - 25) / 2, left = (terminal.Columns - 80) / 2;
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 2), "Vornhold Reach"), left + 34);
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 3), "from Quellmoore Editions"), left + 29);
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 7), "Use the arrows to select a choice, and press ENTER."), left + 15);
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 10), "Instructions for Playing Vornhold Reach"), left + 21);
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 12), RunEntry), left + 26);
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 14), "<< Exit >>"), left + 36);
+    if (top > 0) {
+        EXPECT_EQ(e2e::PaneRow(Tmux, top).find_first_not_of(" \n"), std::string::npos);
+    }
+
+    // Up reaches the item, End Exit, and Up from there Run; without End the second
+    // Up would wrap to Exit. Each key goes in its own command, as typed.
+    for (const char* key : {"Up", "End", "Up", "Enter"}) e2e::SendKeys(Tmux, {key});
+    ExpectEndedAndRestored(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
+                         ::testing::Values(TerminalCase{"tmux-256color", 25, 80},
+                                           TerminalCase{"screen-256color", 25, 80},
+                                           TerminalCase{"screen", 25, 80},
+                                           TerminalCase{"tmux-256color", 30, 100},
+                                           TerminalCase{"tmux-256color", 31, 121}),
+                         [](const auto& info) {
+                             std::string name = info.param.Term;
+                             std::erase(name, '-');
+                             return name + "_" + std::to_string(info.param.Columns) + "x" +
+                                    std::to_string(info.param.Rows);
+                         });
+
+struct KeyScript {
+    std::vector<std::string> Keys;
+    int ExitCode;
+};
+
+class TmuxKeyTest : public TmuxTest, public ::testing::WithParamInterface<KeyScript> {};
+
+TEST_P(TmuxKeyTest, KeysChooseTheExitCode)
+{
+    ASSERT_TRUE(e2e::StartTmux(Tmux, Options()));
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
+    for (const std::string& key : GetParam().Keys) e2e::SendKeys(Tmux, {key});
+    ExpectEndedAndRestored(GetParam().ExitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, TmuxKeyTest,
+                         ::testing::Values(KeyScript{{"Escape"}, 0},
+                                           KeyScript{{"Enter"}, 1},
+                                           KeyScript{{"Down", "Enter"}, 0},
+                                           KeyScript{{"Up", "Up", "Enter"}, 0},
+                                           KeyScript{{"Down", "Down", "Down", "Enter"}, 1},
+                                           KeyScript{{"Home", "Down", "Enter"}, 1},
+                                           KeyScript{{"PageDown", "PageUp", "Down", "Enter"}, 1},
+                                           KeyScript{{"Tab", "BSpace", "Enter"}, 1}));
+
+// A session with a client attached, as a user sits at it: the client runs in a
+// pseudo-terminal whose emulator shows what tmux drew, and clicks go into the client
+// as the outer terminal would send them, so tmux's own mouse handling passes them on.
+class TmuxClientTest : public TmuxTest {
+protected:
+    void Attach()
+    {
+        ASSERT_TRUE(e2e::StartTmux(Tmux, Options()));
+        std::vector<std::string> command = e2e::AttachCommand(Tmux);
+        e2e::SessionOptions options;
+        options.Program = command.front();
+        options.Args.assign(command.begin() + 1, command.end());
+        ASSERT_TRUE(e2e::StartSession(Client, options));
+        ASSERT_TRUE(e2e::WaitForText(Client, RunEntry)) << e2e::ScreenText(Client);
+    }
+
+    void Click(int row, int column)
+    {
+        e2e::Send(Client, e2e::SgrMousePress(0, column, row));
+        e2e::Send(Client, e2e::SgrMouseRelease(0, column, row));
+    }
+
+    bool Highlighted(int row, int foreground)
+    {
+        return e2e::WaitUntil(Client, [&](e2e::PtySession& s) {
+            for (int column : {15, 40, 66}) {
+                e2e::CellInfo cell = e2e::CellAt(s, row, column);
+                if (cell.ForegroundIndex != foreground || cell.BackgroundIndex != 0) return false;
+            }
+            return e2e::CellAt(s, row, 14).BackgroundIndex == 7 && e2e::CellAt(s, row, 67).BackgroundIndex == 7;
+        });
+    }
+
+    e2e::PtySession Client;
+};
+
+TEST_F(TmuxClientTest, ColoursReachTheClient)
+{
+    Attach();
+    EXPECT_TRUE(Highlighted(12, 11)) << "Run entry: yellow on black";
+    e2e::CellInfo title = e2e::CellAt(Client, 2, 34);
+    EXPECT_EQ(title.Glyph, "V");
+    EXPECT_EQ(title.ForegroundIndex, 14);
+    EXPECT_EQ(title.BackgroundIndex, 4);
+    e2e::CellInfo exit = e2e::CellAt(Client, 14, 36);
+    EXPECT_EQ(exit.ForegroundIndex, 1);
+    EXPECT_EQ(exit.BackgroundIndex, 7);
+    e2e::SendKeys(Tmux, {"Up"});
+    EXPECT_TRUE(Highlighted(10, 14)) << "instruction item: light cyan on black";
+    EXPECT_EQ(e2e::CellAt(Client, 12, 40).BackgroundIndex, 7);
+}
+
+// A click on another entry moves the highlight there; a click on the highlighted
+// entry activates it.
+TEST_F(TmuxClientTest, ClicksGoThroughTmux)
+{
+    Attach();
+    ASSERT_TRUE(e2e::WaitUntil(Client, [](e2e::PtySession& s) { return e2e::Terminal(s).MouseMode != 0; }))
+        << "tmux did not turn on mouse reporting in its client";
+    Click(14, 40);
+    ASSERT_TRUE(Highlighted(14, 11)) << e2e::ScreenText(Client);
+    Click(10, 20);
+    ASSERT_TRUE(Highlighted(10, 14)) << e2e::ScreenText(Client);
+    Click(12, 60);
+    ASSERT_TRUE(Highlighted(12, 11)) << e2e::ScreenText(Client);
+    Click(12, 60);
+    ExpectEndedAndRestored(1);
+}
+
+// GNU screen, attached in a pseudo-terminal as a user runs it.
+TEST(GnuScreen, MenuShowsAndEscEndsWithZero)
+{
+    const char* screen = "/usr/bin/screen";
+    if (access(screen, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
+    DiskCopy disk;
+    ASSERT_FALSE(disk.Path.empty());
+    fs::path sockets = disk.Path / "sockets", config = disk.Path / "screenrc", result = disk.Path / "result";
+    ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+    {
+        std::ofstream out(config);
+        out << "startup_message off\nterm screen-256color\nvbell off\n";
+    }
+
+    e2e::SessionOptions options;
+    options.Program = screen;
+    options.Args = {"-c", config.string(), "-S", "vrshell-e2e", "/bin/sh", "-c",
+                    e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted(result.string())};
+    options.WorkingDirectory = disk.Path;
+    options.Environment = {"SCREENDIR=" + sockets.string()};
+    e2e::PtySession session;
+    ASSERT_TRUE(e2e::StartSession(session, options));
+    ASSERT_TRUE(e2e::WaitForText(session, RunEntry)) << e2e::ScreenText(session);
+    EXPECT_EQ(ColumnOf(e2e::RowText(session, 12), RunEntry), 26);
+    EXPECT_EQ(e2e::CellAt(session, 12, 40).BackgroundIndex, 0);
+    EXPECT_EQ(e2e::CellAt(session, 14, 40).BackgroundIndex, 7);
+
+    e2e::Send(session, "\x1b");
+    ASSERT_TRUE(e2e::WaitForExit(session)) << e2e::ScreenText(session);
+    EXPECT_EQ(ReadFile(result), "EXIT=0\n");
+}
+
+}  // namespace

@@ -1,0 +1,565 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "input/events.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/headless/headless_host.h"
+#include "tests/support/scratch_file.h"
+#include "tests/support/shell_fixture.h"
+#include "viewer/text_buffer.h"
+#include "viewer/viewer_window.h"
+#include "windows/panels.h"
+
+namespace {
+
+using namespace platform::headless;
+using testing_support::ScratchFile;
+
+const std::string Title = "Instructions for Playing Vornhold Reach";
+const std::string EndMarker = " - END OF TEXT - ";
+const std::string StatusText = "F1 Help  \x18\x19 Scroll  PgUp, PgDn Page  F5 Print  SPACE Return";
+constexpr int ScrollCol = 79;
+
+std::string NumberedLines(int n)
+{
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
+    return text;
+}
+
+std::string RowLine(int row)
+{
+    std::string text = RowText(row, 2, 77);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+bool EndMarkerShown() { return RowText(22, 31, 47) == EndMarker && AttrAt(22, 31) == 0x1E; }
+
+// The lines shown on text rows 4 to 22, blank rows (and the end marker's) as empty strings.
+std::vector<std::string> PageLines()
+{
+    std::vector<std::string> lines;
+    for (int row = 4; row <= 21; ++row) lines.push_back(RowLine(row));
+    lines.push_back(EndMarkerShown() ? "" : RowLine(22));
+    return lines;
+}
+
+std::vector<std::string> NumberedPage(int first, int last)
+{
+    std::vector<std::string> lines;
+    for (int i = first; i <= last; ++i) lines.push_back("line " + std::to_string(i));
+    lines.resize(19);
+    return lines;
+}
+
+std::string Screen()
+{
+    std::string all;
+    for (int row = 1; row <= 25; ++row) {
+        all += RowText(row);
+        for (int col = 1; col <= 80; ++col) all += static_cast<char>(AttrAt(row, col));
+    }
+    return all;
+}
+
+// The launcher's screen behind the viewer, and the viewer it opens.
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::StartShell();
+        viewer::InitViewer();
+        windows::DrawDesktop();
+        windows::DrawPage();
+    }
+
+    void Write(const std::string& bytes) { file = std::make_unique<ScratchFile>(bytes); }
+
+    // Runs the viewer over the queued input; every item must be used, and nothing
+    // may be left of the viewer's resources.
+    void View(const std::string& path)
+    {
+        viewer::ViewFile(3, 1, 20, 80, path, Title, "Return", "when done reading");
+        EXPECT_EQ(QueuedInput(), 0u) << "the viewer left before all input was used";
+        EXPECT_EQ(viewer::TextBuffer, nullptr);
+    }
+    void View() { View(file->Path); }
+
+    void Check(std::function<void()> check) { QueueAction(std::move(check)); }
+
+    std::unique_ptr<ScratchFile> file;
+};
+
+TEST_F(Viewer, DrawsTitleBarPageScrollBarAndHotKeyLine)
+{
+    Write("^Igreen heading\r\nplain text\r\n");
+    std::string backdrop = RowText(1) + RowText(2) + RowText(23) + RowText(24);
+    Check([&] {
+        for (int col = 1; col <= 80; ++col) EXPECT_EQ(AttrAt(3, col), col == 2 ? 0x4A : 0x4F) << col;
+        EXPECT_EQ(RowText(3, 1, 3), "[\xFE]");
+        EXPECT_EQ(RowText(3, 23, 61), Title);
+        EXPECT_EQ(RowText(3, 4, 22), std::string(19, ' '));
+        EXPECT_EQ(RowText(3, 62, 80), std::string(19, ' '));
+        EXPECT_EQ(RowText(4, 1, 15), " green heading ");
+        EXPECT_EQ(AttrAt(4, 2), 0x2F);
+        EXPECT_EQ(RowLine(5), "plain text");
+        EXPECT_EQ(AttrAt(5, 2), 0x70);
+        EXPECT_EQ(CharAt(4, ScrollCol), 0x1E);
+        EXPECT_EQ(CharAt(22, ScrollCol), 0x1F);
+        EXPECT_EQ(CharAt(4, 78), 0xDA);
+        EXPECT_EQ(CharAt(22, 80), 0xD9);
+        EXPECT_TRUE(EndMarkerShown());
+        EXPECT_EQ(RowText(25, 11, 69), StatusText);
+        EXPECT_EQ(AttrAt(25, 11), 0x0E);  // "F1"
+        EXPECT_EQ(AttrAt(25, 14), 0x0C);  // "Help"
+        EXPECT_EQ(AttrAt(25, 58), 0x0E);  // "SPACE"
+        EXPECT_EQ(RowText(1) + RowText(2) + RowText(23) + RowText(24), backdrop);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+TEST_F(Viewer, GivesTheCallerItsZonesAndTheWholeScreenBack)
+{
+    Write(NumberedLines(30));
+    input::AddHotZone(7, 8, 9, 10, 777);
+    QueueKey(input::KeyEsc);
+    View();
+    ASSERT_NE(input::HotZoneList, nullptr);
+    EXPECT_EQ(input::HotZoneList->Code, 777);
+    EXPECT_EQ(input::HotZoneList->Next, nullptr);
+    platform::GotoXY(80, 25);
+    EXPECT_EQ(platform::WhereX(), 80);
+    EXPECT_EQ(platform::WhereY(), 25);
+}
+
+// Each way out, given as the input that leaves.
+struct LeaveCase {
+    const char* Name;
+    std::function<void()> Queue;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.Name; }
+
+class Leaving : public Viewer, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(Leaving, EndsTheViewerWithoutATone)
+{
+    Write(NumberedLines(100));
+    GetParam().Queue();
+    View();
+    EXPECT_EQ(BeepCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Leaving,
+    ::testing::Values(LeaveCase{"Esc", [] { QueueKey(input::KeyEsc); }},
+                      LeaveCase{"F10", [] { QueueKey(input::KeyF10); }},
+                      LeaveCase{"Space", [] { QueueKey(input::KeySpace); }},
+                      LeaveCase{"RightClick", [] { QueueClick(40, 10, 2); }},
+                      LeaveCase{"MiddleClick", [] { QueueClick(40, 10, 4); }},
+                      LeaveCase{"CloseBox", [] { QueueClick(2, 3); }},
+                      LeaveCase{"SpaceOnTheHotKeyLine", [] { QueueClick(60, 25); }},
+                      LeaveCase{"EnterOnTheLastPage",
+                                [] {
+                                    QueueKey(input::KeyEnd);
+                                    QueueKey(input::KeyEnter);
+                                }}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.Name); });
+
+// Inputs the viewer refuses on its first page of a long text: one tone, same page.
+class Refused : public Viewer, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(Refused, SoundsTheToneAndChangesNothing)
+{
+    Write(NumberedLines(100));
+    std::string before;
+    Check([&] { before = Screen(); });
+    GetParam().Queue();
+    Check([&] {
+        EXPECT_EQ(BeepCount(), 1);
+        EXPECT_EQ(Screen(), before);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Refused,
+    ::testing::Values(LeaveCase{"F6", [] { QueueKey(0x4000); }},
+                      LeaveCase{"Letter", [] { QueueKey(0x1E61); }},
+                      LeaveCase{"CtrlLetter", [] { QueueKey(0x1E01, CtrlFlag); }},
+                      LeaveCase{"AltLetter", [] { QueueKey(0x1E00, AltFlag); }},
+                      LeaveCase{"CtrlAltDown", [] { QueueKey(input::KeyDown, CtrlFlag | AltFlag); }},
+                      LeaveCase{"Up", [] { QueueKey(input::KeyUp); }},
+                      LeaveCase{"ShiftTab", [] { QueueKey(input::KeyShiftTab); }},
+                      LeaveCase{"PgUp", [] { QueueKey(input::KeyPgUp); }},
+                      LeaveCase{"BracketBesideTheCloseBox", [] { QueueClick(3, 3); }},
+                      LeaveCase{"ReturnBesideSpace", [] { QueueClick(64, 25); }},
+                      LeaveCase{"OutsideEveryZone", [] { QueueClick(40, 10); }}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(Viewer, EndShowsTheLastLinesAndHomeTheFirst)
+{
+    Write(NumberedLines(100));
+    QueueKey(input::KeyEnd);
+    Check([] {
+        EXPECT_EQ(PageLines(), NumberedPage(83, 100));
+        EXPECT_TRUE(EndMarkerShown());
+        EXPECT_EQ(CharAt(21, ScrollCol), 0xB2);
+    });
+    QueueKey(input::KeyDown);
+    QueueKey(input::KeyPgDn);
+    Check([] { EXPECT_EQ(BeepCount(), 2); });
+    QueueKey(input::KeyHome);
+    Check([] {
+        EXPECT_EQ(PageLines(), NumberedPage(1, 19));
+        EXPECT_FALSE(EndMarkerShown());
+        EXPECT_EQ(CharAt(5, ScrollCol), 0xB2);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+TEST_F(Viewer, EnterPagesByNineteenLinesAndLeavesOnTheLastPage)
+{
+    Write(NumberedLines(50));
+    QueueKey(input::KeyEnter);
+    Check([] { EXPECT_EQ(PageLines(), NumberedPage(20, 38)); });
+    QueueKey(input::KeyEnter);
+    Check([] {
+        EXPECT_EQ(PageLines(), NumberedPage(39, 50));
+        EXPECT_TRUE(EndMarkerShown());
+    });
+    QueueKey(input::KeyEnter);
+    View();
+    EXPECT_EQ(BeepCount(), 0);
+}
+
+// Keys and the clicks that stand for them, each moving the first page of 100 lines.
+struct MoveCase {
+    const char* Name;
+    std::function<void()> Queue;
+    int TopLine;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.Name; }
+
+class Moves : public Viewer, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(Moves, BringTheExpectedLineToTheTop)
+{
+    Write(NumberedLines(100));
+    QueueKey(input::KeyPgDn);
+    QueueKey(input::KeyPgDn);  // line 39 on top, the thumb in the track's middle
+    GetParam().Queue();
+    Check([&] {
+        EXPECT_EQ(RowLine(4), "line " + std::to_string(GetParam().TopLine));
+        EXPECT_EQ(BeepCount(), 0);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, Moves,
+    ::testing::Values(MoveCase{"Down", [] { QueueKey(input::KeyDown); }, 40},
+                      MoveCase{"Right", [] { QueueKey(input::KeyRight); }, 40},
+                      MoveCase{"Tab", [] { QueueKey(input::KeyTab); }, 40},
+                      MoveCase{"Up", [] { QueueKey(input::KeyUp); }, 38},
+                      MoveCase{"Left", [] { QueueKey(input::KeyLeft); }, 38},
+                      MoveCase{"ShiftTab", [] { QueueKey(input::KeyShiftTab); }, 38},
+                      MoveCase{"PgDn", [] { QueueKey(input::KeyPgDn); }, 58},
+                      MoveCase{"PgUp", [] { QueueKey(input::KeyPgUp); }, 20},
+                      MoveCase{"Enter", [] { QueueKey(input::KeyEnter); }, 58},
+                      MoveCase{"TrackBelowTheThumb", [] { QueueClick(ScrollCol, 20); }, 58},
+                      MoveCase{"TrackAboveTheThumb", [] { QueueClick(ScrollCol, 6); }, 20},
+                      MoveCase{"UpOnTheHotKeyLine", [] { QueueClick(20, 25); }, 38},
+                      MoveCase{"DownOnTheHotKeyLine", [] { QueueClick(21, 25); }, 40},
+                      MoveCase{"PgUpOnTheHotKeyLine", [] { QueueClick(33, 25); }, 20},
+                      MoveCase{"PgDnOnTheHotKeyLine", [] { QueueClick(40, 25); }, 58},
+                      MoveCase{"ThumbPressedAndReleased", [] { QueueClick(ScrollCol, 13); }, 39}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(Viewer, PgDnWithTheLastLineOnTheBottomRowMovesOneLine)
+{
+    Write(NumberedLines(19));
+    Check([] { EXPECT_FALSE(EndMarkerShown()); });
+    QueueKey(input::KeyPgDn);
+    Check([] {
+        EXPECT_EQ(PageLines(), NumberedPage(2, 19));
+        EXPECT_TRUE(EndMarkerShown());
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+TEST_F(Viewer, PagingPastTheEndShowsEmptyRowsUnderTheLastLines)
+{
+    Write(NumberedLines(25));
+    QueueKey(input::KeyPgDn);
+    Check([] {
+        EXPECT_EQ(PageLines(), NumberedPage(20, 25));
+        EXPECT_TRUE(EndMarkerShown());
+        EXPECT_EQ(CharAt(21, ScrollCol), 0xB2);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+TEST_F(Viewer, AnEmptyFileShowsTheMarkerAndRefusesToMove)
+{
+    Write("");
+    Check([] {
+        EXPECT_TRUE(EndMarkerShown());
+        for (int row = 4; row <= 21; ++row) EXPECT_EQ(RowLine(row), "") << row;
+        for (int row = 5; row <= 21; ++row) EXPECT_EQ(CharAt(row, ScrollCol), 0xB2) << row;
+    });
+    QueueKey(input::KeyDown);
+    QueueKey(input::KeyPgDn);
+    QueueKey(input::KeyUp);
+    Check([] { EXPECT_EQ(BeepCount(), 3); });
+    QueueKey(input::KeyEnter);
+    View();
+}
+
+class WholeTextShown : public Viewer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WholeTextShown, EveryClickInTheScrollColumnBeeps)
+{
+    Write(NumberedLines(5));
+    QueueClick(ScrollCol, GetParam());
+    Check([] {
+        EXPECT_EQ(BeepCount(), 1);
+        EXPECT_EQ(PageLines(), NumberedPage(1, 5));
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+// Rows 4 and 22 are the arrows, repeat zones that report for as long as the button
+// is held, which the scripted machine cannot release in between.
+INSTANTIATE_TEST_SUITE_P(Rows, WholeTextShown, ::testing::Values(1, 2, 3, 5, 13, 21));
+
+TEST_F(Viewer, HelpOpensFromItsCellsOnTheTopRowAndTheHotKeyLine)
+{
+    Write(NumberedLines(30));
+    const int cells[][2] = {{1, 73}, {1, 74}, {25, 11}, {25, 12}};
+    for (const auto& cell : cells) {
+        QueueClick(cell[1], cell[0]);
+        Check([&cell] {
+            EXPECT_EQ(RowText(15, 16, 47), "Press ENTER to return to viewer.") << cell[0] << "," << cell[1];
+        });
+        QueueKey(input::KeyEnter);
+    }
+    QueueKey(input::KeyEsc);
+    View();
+    EXPECT_EQ(BeepCount(), 0);
+}
+
+struct FailureCase {
+    const char* Name;
+    std::function<std::string(const std::string& dir)> Make;  // the path to view
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class OpenFailure : public Viewer, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
+{
+    ScratchFile scratch("");
+    std::string path = GetParam().Make(scratch.Directory);
+    if (path.empty()) GTEST_SKIP() << "the superuser reads every file";
+    input::AddHotZone(7, 8, 9, 10, 777);
+    std::string before = Screen();
+    Check([] {
+        EXPECT_EQ(RowText(12, 24, 55), "Disk error; unable to read file.");
+        EXPECT_EQ(RowText(14, 26, 55), "Press any key to continue. . .");
+        EXPECT_EQ(RowText(3, 2, 2), std::string(1, '\xDF'));  // nothing of the viewer drawn
+    });
+    QueueKey(input::KeyEsc);
+    View(path);
+    EXPECT_EQ(Screen(), before);
+    ASSERT_NE(input::HotZoneList, nullptr);
+    EXPECT_EQ(input::HotZoneList->Code, 777);
+    EXPECT_EQ(input::HotZoneList->Next, nullptr);
+    EXPECT_EQ(BeepCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenFailure,
+    ::testing::Values(FailureCase{"Missing", [](const std::string& dir) { return dir + "/MISSING.TXT"; }},
+                      FailureCase{"Directory",
+                                  [](const std::string& dir) {
+                                      std::string path = dir + "/INSTRUCT.TXT";
+                                      std::filesystem::create_directory(path);
+                                      return path;
+                                  }},
+                      FailureCase{"Unreadable",
+                                  [](const std::string& dir) {
+                                      if (geteuid() == 0) return std::string();
+                                      std::string path = dir + "/SECRET.TXT";
+                                      std::ofstream(path) << "hidden\n";
+                                      chmod(path.c_str(), 0);
+                                      return path;
+                                  }}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
+
+// The file changes under the viewer between keys; every command still works on the
+// bytes it can get, and nothing is read outside the buffer.
+TEST_F(Viewer, AFileThatShrinksOrGrowsWhileShownIsHarmless)
+{
+    Write(NumberedLines(4000));
+    const std::string path = file->Path;
+    QueueKey(input::KeyPgDn);
+    QueueAction([&] { std::filesystem::resize_file(path, 100); });
+    for (uint16_t key : {input::KeyEnd, input::KeyUp, input::KeyPgUp, input::KeyHome, input::KeyEnter,
+                         input::KeyDown, input::KeyEnd})
+        QueueKey(key);
+    QueueAction([&] { std::ofstream(path, std::ios::app) << std::string(100000, 'g') << NumberedLines(3000); });
+    for (uint16_t key : {input::KeyHome, input::KeyPgDn, input::KeyEnd, input::KeyPgUp, input::KeyUp})
+        QueueKey(key);
+    Check([] { EXPECT_EQ(RowText(3, 23, 61), Title); });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+TEST_F(Viewer, ALineOfAMegabyteWithoutBreaksPagesBothWays)
+{
+    std::string text;
+    while (text.size() < 1'000'000) text += "lorem ipsum dolor sit amet ";
+    Write(text);
+    for (uint16_t key : {input::KeyPgDn, input::KeyPgDn, input::KeyEnd, input::KeyPgUp, input::KeyUp, input::KeyUp,
+                         input::KeyPgUp, input::KeyDown})
+        QueueKey(key);
+    Check([] {
+        EXPECT_EQ(BeepCount(), 0);
+        for (int row = 4; row <= 22; ++row) EXPECT_NE(RowLine(row), "") << row;
+    });
+    QueueKey(input::KeyHome);
+    Check([] { EXPECT_EQ(RowLine(4).substr(0, 11), "lorem ipsum"); });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+// Files beyond 2 GiB: text at both ends, zeros between (a sparse file).
+TEST_F(Viewer, AHugeFileIsReadABufferOrTwoPerCommand)
+{
+    const int64_t size = int64_t{3} << 30;
+    Write(NumberedLines(100));
+    {
+        std::string tail = NumberedLines(100);
+        std::filesystem::resize_file(file->Path, static_cast<uintmax_t>(size) - tail.size());
+        std::ofstream(file->Path, std::ios::app | std::ios::binary) << tail;
+    }
+    ASSERT_EQ(static_cast<int64_t>(std::filesystem::file_size(file->Path)), size);
+    std::vector<uint32_t> reads;
+    auto count = [&] { QueueAction([&] { reads.push_back(platform::DosCalls.Reads); }); };
+    const uint32_t before = platform::DosCalls.Reads;
+    count();
+    for (uint16_t key : {input::KeyDown, input::KeyPgDn, input::KeyEnd, input::KeyUp, input::KeyHome}) {
+        QueueKey(key);
+        count();
+        if (key == input::KeyEnd)
+            Check([] {
+                EXPECT_EQ(PageLines(), NumberedPage(83, 100));
+                EXPECT_EQ(CharAt(21, ScrollCol), 0xB2);
+            });
+    }
+    QueueKey(input::KeyEsc);
+    View();
+    ASSERT_EQ(reads.size(), 6u);
+    EXPECT_LE(reads[0] - before, 3u) << "opening";
+    const char* names[] = {"Down", "PgDn", "End", "Up", "Home"};
+    for (size_t i = 1; i < reads.size(); ++i) EXPECT_LE(reads[i] - reads[i - 1], 3u) << names[i - 1];
+}
+
+class Printing : public Viewer {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vrshell-lpt-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        printerDir = pattern;
+        // A printer that is connected: the file exists and takes every byte.
+        std::ofstream(printerDir + "/lpt1").flush();
+        setenv("VRSHELL_LPT1", (printerDir + "/lpt1").c_str(), 1);
+        Viewer::SetUp();
+    }
+    void TearDown() override
+    {
+        unsetenv("VRSHELL_LPT1");
+        std::filesystem::remove_all(printerDir);
+    }
+    std::string Printed()
+    {
+        std::ifstream in(printerDir + "/lpt1", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    std::string printerDir;
+};
+
+TEST_F(Printing, F5PrintsAndThePageShowsTheSameLinesAfterwards)
+{
+    Write(NumberedLines(100));
+    QueueKey(input::KeyPgDn);
+    QueueKey(input::KeyDown);
+    std::string before;
+    Check([&] { before = Screen(); });
+    QueueKey(input::KeyF5);
+    Check([] { EXPECT_EQ(RowText(12, 31, 48), "Get printer ready."); });
+    QueueKey(input::KeyEnter);
+    Check([&] {
+        EXPECT_EQ(Screen(), before);
+        EXPECT_NE(Printed().find("  line 100\r\n"), std::string::npos);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+TEST_F(Printing, CancellingAtTheFirstQuestionKeepsThePage)
+{
+    Write(NumberedLines(100));
+    QueueKey(input::KeyEnd);
+    std::string before;
+    Check([&] { before = Screen(); });
+    QueueClick(48, 25);  // "F5"
+    QueueKey(input::KeyEsc);
+    Check([&] { EXPECT_EQ(Screen(), before); });
+    QueueKey(input::KeyEsc);
+    View();
+    EXPECT_EQ(Printed(), "");
+}
+
+// Printing takes the file's size anew; a file cut below the page meanwhile leaves
+// the page past the end, from where every command still works.
+TEST_F(Printing, AFileCutBeforePrintingLeavesAWorkingViewer)
+{
+    Write(NumberedLines(100));
+    const std::string path = file->Path;
+    QueueKey(input::KeyPgDn);
+    QueueKey(input::KeyPgDn);
+    QueueAction([&] { std::filesystem::resize_file(path, 30); });
+    QueueKey(input::KeyF5);
+    QueueKey(input::KeyEnter);
+    Check([] { EXPECT_TRUE(EndMarkerShown()); });
+    for (uint16_t key : {input::KeyUp, input::KeyPgUp, input::KeyEnd, input::KeyHome}) QueueKey(key);
+    Check([] { EXPECT_EQ(PageLines(), NumberedPage(1, 4)); });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+}  // namespace

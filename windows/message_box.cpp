@@ -1,0 +1,107 @@
+#include "windows/message_box.h"
+
+#include <algorithm>
+
+#include "input/events.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "screen/regions.h"
+#include "screen/screen_write.h"
+#include "shell/colors.h"
+
+namespace windows {
+
+namespace {
+
+constexpr uint8_t BoxTop = 10;
+constexpr uint8_t BoxMargin = 6;  // frame and blank columns around the longer line
+// A longer line would make the box wider than the screen.
+constexpr std::size_t MaxLineLength = 80 - BoxMargin;
+
+// The box under a kind 1 or 4 call, kept until the kind 0 call that ends it.
+struct KeptBoxRecord {
+    screen::RegionBuffer Region;
+    uint8_t LeftCol;
+    uint8_t CursorCol;
+    uint8_t CursorRow;
+};
+
+KeptBoxRecord KeptBox;
+
+bool IsKept(uint8_t kind) { return kind == BoxPleaseWait || kind == BoxAbortable; }
+
+uint8_t BoxWidth(std::string_view line1, std::string_view line2, uint8_t kind)
+{
+    std::size_t width = std::max(line1.size(), line2.size());
+    if (kind == BoxAlert || kind == BoxNotice) width = std::max<std::size_t>(width, 30);
+    width = std::max<std::size_t>(width, 18);
+    return static_cast<uint8_t>(width + BoxMargin);
+}
+
+void DrawBox(uint8_t left, uint8_t height, uint8_t width, std::string_view line1, std::string_view line2)
+{
+    screen::DrawFrame(BoxTop, left, height, width, shell::AlertAttr, shell::AlertAttr, screen::DoubleFrame);
+    screen::WriteCentered(12, 40, 40, screen::KeepAttr, line1);
+    if (!line2.empty()) screen::WriteCentered(13, 40, 40, screen::KeepAttr, line2);
+}
+
+// One key or click, then the screen and the cursor as they were before the box.
+void AwaitAndRemove(uint8_t left, const screen::RegionBuffer& region, uint8_t cursorCol, uint8_t cursorRow)
+{
+    input::WaitEvent();
+    input::LastZone = 0;
+    screen::RestoreRegion(BoxTop, static_cast<int8_t>(left), region);
+    platform::GotoXY(cursorCol, cursorRow);
+}
+
+}  // namespace
+
+void MessageBox(std::string_view line1, std::string_view line2, uint8_t kind)
+{
+    if (kind == BoxRestore) {
+        screen::RestoreRegion(BoxTop, static_cast<int8_t>(KeptBox.LeftCol), KeptBox.Region);
+        platform::GotoXY(KeptBox.CursorCol, KeptBox.CursorRow);
+        return;
+    }
+    line1 = line1.substr(0, MaxLineLength);
+    line2 = line2.substr(0, MaxLineLength);
+    uint8_t width = BoxWidth(line1, line2, kind);
+    uint8_t height = line2.empty() ? 7 : 8;
+    auto left = static_cast<uint8_t>((80 - width) / 2 + 1);
+    uint8_t cursorCol = platform::WhereX(), cursorRow = platform::WhereY();
+    screen::RegionBuffer ownRegion;
+    if (IsKept(kind)) {
+        KeptBox.LeftCol = left;
+        KeptBox.CursorCol = cursorCol;
+        KeptBox.CursorRow = cursorRow;
+        screen::SaveRegion(BoxTop, left, height, width, KeptBox.Region);
+    } else {
+        screen::SaveRegion(BoxTop, left, height, width, ownRegion);
+    }
+    DrawBox(left, height, width, line1, line2);
+    auto promptRow = static_cast<uint8_t>(height + 7);
+    switch (kind) {
+    case BoxPleaseWait:
+        screen::WriteCharsAt(promptRow, 33, "Please Wait. . .");
+        platform::GotoXY(51, promptRow);
+        break;
+    case BoxAbortable:
+        screen::WriteCharsAt(promptRow, 32, "Press ESC to abort.");
+        platform::GotoXY(51, promptRow);
+        break;
+    case BoxAlert:
+    case BoxNotice:
+        if (kind == BoxAlert) input::Beep();
+        screen::WriteCharsAt(promptRow, 26, "Press any key to continue. . .");
+        platform::GotoXY(56, promptRow);
+        AwaitAndRemove(left, ownRegion, cursorCol, cursorRow);
+        break;
+    case BoxQuestion:
+        AwaitAndRemove(left, ownRegion, cursorCol, cursorRow);
+        break;
+    }
+}
+
+void FlushKeyboard() { platform::ClearKeyboardBuffer(); }
+
+}  // namespace windows
