@@ -5,6 +5,7 @@
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/console.h"
+#include "platform/cups_printer.h"
 #include "platform/printer_port.h"
 #include "windows/message_box.h"
 
@@ -129,6 +130,8 @@ void PrintRetry(uint16_t result, std::string_view text)
         result = AbortFlag ? 0 : WriteChannel(text);
     }
 }
+
+void NamePrintJob(std::string_view title) { platform::SpoolerJobName(title); }
 
 void EjectPage() { WriteChannel(std::string_view(&FormFeed, 1)); }
 

@@ -32,6 +32,8 @@ void PrintPageHeader();
 // fault the user is asked, and the whole piece goes out again for each Y.
 void PrintRetry(uint16_t result, std::string_view text);
 
+// The name under which a print spooler lists the coming printouts.
+void NamePrintJob(std::string_view title);
 // Sends the closing form feed of a job, unasked and whatever it gives.
 void EjectPage();
 // Completes the printout on the port (a spooler job): 0, or a fault.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/bios.h"
 #include "screen/display.h"
 #include "screen/screen_write.h"
 
@@ -10,13 +9,13 @@ namespace screen {
 
 namespace {
 
-// One cell, both bytes, timed to a retrace on a CGA so that the display shows no snow.
+// One cell, both bytes.
 void CopyCell(uint8_t* to, const uint8_t* from)
 {
-    if (ScreenState.SnowCheck) WaitRetrace();
-    to[0] = from[0];
-    to[1] = from[1];
-    if (ScreenState.SnowCheck) platform::EnableInterrupts();
+    AccessCell([&] {
+        to[0] = from[0];
+        to[1] = from[1];
+    });
 }
 
 }  // namespace

@@ -17,15 +17,6 @@ uint8_t* RowAddress(uint8_t row, unsigned byteOffset)
     return platform::MemoryAt(ScreenState.ScreenSegment, 0) + offset;
 }
 
-// One cell access, timed to a retrace on a CGA.
-template <typename Store>
-void AccessCell(Store store)
-{
-    if (ScreenState.SnowCheck) WaitRetrace();
-    store();
-    if (ScreenState.SnowCheck) platform::EnableInterrupts();
-}
-
 void WriteRun(uint8_t row, unsigned byteOffset, uint8_t attr, std::string_view s)
 {
     if (s.empty()) return;

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/bios.h"
+#include "screen/display.h"
+
 namespace screen {
 
 // As an attribute argument: leave the attribute bytes as they are.
@@ -34,5 +37,15 @@ void DrawFrame(uint8_t row, uint8_t col, uint8_t height, uint8_t width, uint8_t 
 // On a CGA: wait for the start of a horizontal retrace with interrupts disabled; the
 // caller touches one cell and enables them again.
 void WaitRetrace();
+
+// One access to a cell of screen memory, timed to a retrace on a CGA so that the
+// display shows no snow.
+template <typename Access>
+void AccessCell(Access access)
+{
+    if (ScreenState.SnowCheck) WaitRetrace();
+    access();
+    if (ScreenState.SnowCheck) platform::EnableInterrupts();
+}
 
 }  // namespace screen

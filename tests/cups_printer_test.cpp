@@ -27,10 +27,20 @@ std::string AllByteValues()
     return bytes;
 }
 
+// What the printer holds, for failure messages.
+std::string Printed(const e2e::PrintServers& servers)
+{
+    std::string text;
+    for (const std::string& document : e2e::Documents(servers)) text += "[" + document + "]\n";
+    return text;
+}
+
 uint16_t Write(const std::string& bytes)
 {
     return platform::SpoolerWrite(bytes.data(), bytes.size());
 }
+
+constexpr std::chrono::seconds CupsDeadline {60};
 
 class SpoolerTest : public ::testing::Test {
 protected:
@@ -65,7 +75,7 @@ TEST_F(SpoolerTest, PrinterUriGetsThePrintoutUnchangedAsOneJob)
         printout += piece;
     }
     EXPECT_EQ(platform::SpoolerEndJob(), 0);
-    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout}));
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
 TEST_F(SpoolerTest, EachPrintoutIsAJobOfItsOwn)
@@ -75,7 +85,7 @@ TEST_F(SpoolerTest, EachPrintoutIsAJobOfItsOwn)
     EXPECT_EQ(platform::SpoolerEndJob(), 0);
     EXPECT_EQ(Write("second printout\x0c"), 0);
     EXPECT_EQ(platform::SpoolerEndJob(), 0);
-    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"first printout\x0c", "second printout\x0c"}));
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"first printout\x0c", "second printout\x0c"})) << Printed(servers);
 }
 
 TEST_F(SpoolerTest, PrinterOffFaultsAtOnceAndPrintsOnceItIsBack)
@@ -88,7 +98,7 @@ TEST_F(SpoolerTest, PrinterOffFaultsAtOnceAndPrintsOnceItIsBack)
     EXPECT_EQ(Write("\r\n"), 0);
     EXPECT_EQ(Write("text\x0c"), 0);
     EXPECT_EQ(platform::SpoolerEndJob(), 0);
-    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"\r\ntext\x0c"}));
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"\r\ntext\x0c"})) << Printed(servers);
 }
 
 // The job that broke is lost with the printer; the new one carries the whole printout,
@@ -113,7 +123,7 @@ TEST_F(SpoolerTest, ConnectionLostMidJobPrintsTheWholePrintoutAfterY)
     EXPECT_EQ(Write("\x0c"), 0);
     printout += "\x0c";
     EXPECT_EQ(platform::SpoolerEndJob(), 0);
-    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout}));
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
 // Nothing is lost silently: a printout whose job could not be completed ends with a
@@ -127,7 +137,7 @@ TEST_F(SpoolerTest, PrintoutThatNeverCompletedEndsWithAFault)
     ASSERT_TRUE(e2e::StartIppPrinter(servers));
     EXPECT_EQ(Write("next printout\x0c"), 0);
     EXPECT_EQ(platform::SpoolerEndJob(), 0);
-    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"next printout\x0c"}));
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"next printout\x0c"})) << Printed(servers);
 }
 
 TEST_F(SpoolerTest, CupsDefaultAndNamedQueueSendToTheirPrinter)
@@ -140,7 +150,10 @@ TEST_F(SpoolerTest, CupsDefaultAndNamedQueueSendToTheirPrinter)
     platform::SpoolerSelect("cups:vrshell");
     EXPECT_EQ(Write("named queue\x0c"), 0);
     EXPECT_EQ(platform::SpoolerEndJob(), 0);
-    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"default destination\x0c", "named queue\x0c"}));
+    // The queue sends its jobs one after the other, each once the printer has finished
+    // the one before.
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"default destination\x0c", "named queue\x0c"}, CupsDeadline))
+        << Printed(servers);
 }
 
 // With the setting unset, LPT1 is the CUPS default destination when there is one.
@@ -152,7 +165,7 @@ TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
     std::string printout = "\r\n  text\r\n\x0c";
     EXPECT_EQ(platform::PrinterWrite(printout.data(), printout.size()), 0);
     EXPECT_EQ(platform::PrinterEndJob(), 0);
-    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout}));
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
 struct FaultCase {
@@ -176,7 +189,7 @@ TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
     EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
     EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
     EXPECT_EQ(platform::SpoolerEndJob(), 0);
-    EXPECT_TRUE(e2e::WaitForDocuments(servers, {}));
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {})) << Printed(servers);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, SpoolerFaultTest,

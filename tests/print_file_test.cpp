@@ -297,6 +297,7 @@ TEST_F(PrintFileTest, ABreakWhilePrintingEndsTheShell)
               platform::UserBreakExitCode);
     EXPECT_EQ(BytesOf(Printout), "");
     // A fresh start clears the break for the tests that follow in this process.
+    viewer::FreeTextBuffer();
     testing_support::StartShell();
 }
 

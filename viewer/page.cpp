@@ -82,12 +82,22 @@ void StepUp(ViewerState& v, bool draw)
 // less than a sixtieth of it, or moves one line.
 bool PageIsSmall(const ViewerState& v) { return v.CurPos - v.TopPos < TextFileSize / 60; }
 
+// In a file of under 60 display lines' worth of bytes a thirtieth can be shorter than
+// the line the jump lands in, and the line found then starts where the page starts,
+// or below it: the same jump would come again at every pass while the button is
+// held. Such a step goes up one line instead, so that every step moves the page up.
 void JumpUp(ViewerState& v)
 {
-    v.CurPos = std::max<int64_t>(v.CurPos - TextFileSize / 30, 0);
+    const int64_t top = v.TopPos, bottom = v.CurPos;
+    v.CurPos = std::max<int64_t>(bottom - TextFileSize / 30, 0);
     NextLine(v);
     PreviousLine(v.File, v.CurPos, v.ViewLine, LineWidth(v));
-    MeasurePage(v);
+    if (v.CurPos < top) {
+        MeasurePage(v);
+        return;
+    }
+    v.CurPos = bottom;
+    ScrollUpQuiet(v);
 }
 
 void JumpDown(ViewerState& v)

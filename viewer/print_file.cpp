@@ -20,6 +20,7 @@ void StartJob(std::string_view title)
     printing::PrintPage = 1;
     printing::AbortFlag = false;
     printing::PrintTitle = title;
+    printing::NamePrintJob(title);
 }
 
 // Page 1 opens with the title between blank lines instead of a page header.

@@ -4,11 +4,14 @@
 // given back when the program ends.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +109,11 @@ struct TerminalCase {
     int Rows, Columns;
 };
 
+void PrintTo(const TerminalCase& terminal, std::ostream* out)
+{
+    *out << terminal.Term << " " << terminal.Columns << "x" << terminal.Rows;
+}
+
 class TmuxTerminalTest : public TmuxTest, public ::testing::WithParamInterface<TerminalCase> {};
 
 // The menu lands centred in the window, the keys tmux sends for the pane's TERM
@@ -150,6 +158,12 @@ struct KeyScript {
     std::vector<std::string> Keys;
     int ExitCode;
 };
+
+void PrintTo(const KeyScript& script, std::ostream* out)
+{
+    for (const std::string& key : script.Keys) *out << key << " ";
+    *out << "-> " << script.ExitCode;
+}
 
 class TmuxKeyTest : public TmuxTest, public ::testing::WithParamInterface<KeyScript> {};
 
@@ -240,26 +254,44 @@ TEST_F(TmuxClientTest, ClicksGoThroughTmux)
     ExpectEndedAndRestored(1);
 }
 
-// GNU screen, attached in a pseudo-terminal as a user runs it.
-TEST(GnuScreen, MenuShowsAndEscEndsWithZero)
+// GNU screen's server outlives a killed client: it is ended through the pid that
+// names its socket, whatever the test did.
+struct ScreenSockets {
+    explicit ScreenSockets(fs::path path) : Path(std::move(path)) {}
+    ~ScreenSockets()
+    {
+        std::error_code ignored;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Path, ignored)) {
+            pid_t server = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+            if (server > 0) kill(server, SIGTERM);
+        }
+    }
+    fs::path Path;
+};
+
+// GNU screen, attached in a pseudo-terminal as a user runs it. Screen 4.09 holds back
+// a lone Esc typed while its window has mouse reporting on, until the next key comes,
+// so the menu is left through its Exit entry here.
+TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
 {
     const char* screen = "/usr/bin/screen";
     if (access(screen, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
     DiskCopy disk;
     ASSERT_FALSE(disk.Path.empty());
-    fs::path sockets = disk.Path / "sockets", config = disk.Path / "screenrc", result = disk.Path / "result";
-    ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+    fs::path config = disk.Path / "screenrc", result = disk.Path / "result";
+    ScreenSockets sockets(disk.Path / "sockets");
+    ASSERT_EQ(mkdir(sockets.Path.c_str(), 0700), 0);
     {
         std::ofstream out(config);
-        out << "startup_message off\nterm screen-256color\nvbell off\n";
+        out << "startup_message off\ndeflogin off\nterm screen-256color\nvbell off\n";
     }
 
     e2e::SessionOptions options;
     options.Program = screen;
-    options.Args = {"-c", config.string(), "-S", "vrshell-e2e", "/bin/sh", "-c",
+    options.Args = {"-c", config.string(), "-S", "vrshell-e2e-" + std::to_string(getpid()), "/bin/sh", "-c",
                     e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted(result.string())};
     options.WorkingDirectory = disk.Path;
-    options.Environment = {"SCREENDIR=" + sockets.string()};
+    options.Environment = {"SCREENDIR=" + sockets.Path.string()};
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, options));
     ASSERT_TRUE(e2e::WaitForText(session, RunEntry)) << e2e::ScreenText(session);
@@ -267,7 +299,10 @@ TEST(GnuScreen, MenuShowsAndEscEndsWithZero)
     EXPECT_EQ(e2e::CellAt(session, 12, 40).BackgroundIndex, 0);
     EXPECT_EQ(e2e::CellAt(session, 14, 40).BackgroundIndex, 7);
 
-    e2e::Send(session, "\x1b");
+    e2e::Send(session, "\x1b[B");
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, 14, 40).BackgroundIndex == 0; }))
+        << "Down did not reach the Exit entry";
+    e2e::Send(session, "\r");
     ASSERT_TRUE(e2e::WaitForExit(session)) << e2e::ScreenText(session);
     EXPECT_EQ(ReadFile(result), "EXIT=0\n");
 }

@@ -266,7 +266,8 @@ std::map<int, fs::path> DocumentFiles(const PrintServers& servers)
     for (const fs::directory_entry& entry : fs::directory_iterator(servers.SpoolFolder, error)) {
         std::string name = entry.path().filename().string();
         int job = std::atoi(name.c_str());
-        if (job > 0 && entry.is_regular_file()) byJob[job] = entry.path();
+        // Beside each document the printer keeps what its command made of it (.prn).
+        if (job > 0 && entry.is_regular_file() && entry.path().extension() != ".prn") byJob[job] = entry.path();
     }
     return byJob;
 }

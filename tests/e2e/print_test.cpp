@@ -1,0 +1,251 @@
+// Printing from the real program in a pseudo-terminal: F5 in the viewer of the sample
+// disk's instructions, to a file, to a FIFO that the test reads, and to printers that
+// fail.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "tests/e2e/support/pty_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+constexpr std::string_view ViewerKeys = "F5 Print";
+constexpr std::string_view PrinterQuestion = "Paper out or printer not ready.";
+constexpr const char* KeyUp = "\x1b[A";
+constexpr const char* KeyF5 = "\x1b[15~";
+const std::string Title = "Instructions for Playing Vornhold Reach";
+
+std::string BytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::function<bool()> EndsWithFormFeed(const fs::path& path)
+{
+    return [path] {
+        std::string bytes = BytesOf(path);
+        return !bytes.empty() && bytes.back() == '\f';
+    };
+}
+
+// A copy of the game disk to run in, with room for the printer beside it.
+class PrintInATerminal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/vrshell-print-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        Disk = name;
+        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Disk / "INSTRUCT.TXT");
+    }
+    void TearDown() override
+    {
+        Session.reset();
+        if (Reader >= 0) close(Reader);
+        std::error_code ignored;
+        fs::remove_all(Disk, ignored);
+    }
+
+    // The shell on the disk with LPT1 at the given path, showing the instructions.
+    void OpenInstructions(const std::string& port)
+    {
+        Session = std::make_unique<e2e::PtySession>();
+        e2e::SessionOptions options;
+        options.Program = VRSHELL_BINARY;
+        options.WorkingDirectory = Disk.string();
+        options.Environment = {"VRSHELL_LPT1=" + port};
+        ASSERT_TRUE(e2e::StartSession(*Session, options));
+        ASSERT_TRUE(e2e::WaitForText(*Session, RunEntry)) << e2e::ScreenText(*Session);
+        e2e::Send(*Session, KeyUp);
+        e2e::Send(*Session, "\r");
+        ASSERT_TRUE(e2e::WaitForText(*Session, ViewerKeys)) << e2e::ScreenText(*Session);
+    }
+    void PressF5AndGo()
+    {
+        e2e::Send(*Session, KeyF5);
+        ASSERT_TRUE(e2e::WaitForText(*Session, "Get printer ready.")) << e2e::ScreenText(*Session);
+        e2e::Send(*Session, "\r");
+    }
+    // The boxes are gone, and the printout is complete where the test can tell.
+    bool BackInTheViewer(const std::function<bool()>& printed = [] { return true; })
+    {
+        return e2e::WaitUntil(*Session, [&](e2e::PtySession& s) {
+            return printed() && e2e::ScreenContains(s, ViewerKeys) && !e2e::ScreenContains(s, "Printing...") &&
+                   !e2e::ScreenContains(s, PrinterQuestion) && !e2e::ScreenContains(s, "Get printer ready.");
+        });
+    }
+    void LeaveViewerAndMenu()
+    {
+        e2e::Send(*Session, "\x1b");
+        ASSERT_TRUE(e2e::WaitForText(*Session, RunEntry)) << e2e::ScreenText(*Session);
+        e2e::Send(*Session, "\x1b");
+        ASSERT_TRUE(e2e::WaitForExit(*Session)) << e2e::ScreenText(*Session);
+        EXPECT_EQ(e2e::ExitCode(*Session), 0);
+    }
+    std::string Drain()
+    {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = read(Reader, chunk, sizeof chunk)) > 0) FromFifo.append(chunk, static_cast<size_t>(n));
+        return FromFifo;
+    }
+
+    fs::path Disk;
+    // A new session for each run of the shell; the last one is stopped with the test.
+    std::unique_ptr<e2e::PtySession> Session;
+    int Reader = -1;
+    std::string FromFifo;
+};
+
+// The printout of the sample instructions, checked by its structure: page 1 opens with
+// the centred title, every later page with its header, every text line has the margin,
+// no page holds more than 55 counted lines, and nothing else reaches the printer.
+void ExpectInstructionsPrintout(const std::string& printed)
+{
+    const std::string opening = "\r\n" + std::string(20, ' ') + Title + "\r\n\r\n  ";
+    ASSERT_EQ(printed.substr(0, opening.size()), opening);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.back(), '\f');
+    EXPECT_NE(printed.find("VORNHOLD REACH\r\n"), std::string::npos);
+    EXPECT_EQ(printed.find("^I"), std::string::npos) << "markers do not reach the paper";
+    for (unsigned char c : printed) EXPECT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\f') << int(c);
+
+    std::size_t pageStart = 0;
+    int page = 1;
+    while (pageStart < printed.size()) {
+        std::size_t pageEnd = printed.find('\f', pageStart);
+        ASSERT_NE(pageEnd, std::string::npos);
+        std::string body = printed.substr(pageStart, pageEnd - pageStart);
+        if (page > 1) {
+            std::string header = "\r\n" + std::string(15, ' ') + Title + "  -  Page " + std::to_string(page) + "\r\n\r\n";
+            ASSERT_EQ(body.substr(0, header.size()), header) << "page " << page;
+            body = body.substr(header.size());
+        } else {
+            body = body.substr(opening.size() - 2);
+        }
+        int lines = 0;
+        for (std::size_t at = 0; at < body.size(); ++lines) {
+            std::size_t end = body.find("\r\n", at);
+            ASSERT_NE(end, std::string::npos) << "page " << page;
+            EXPECT_EQ(body.substr(at, 2), "  ") << "page " << page << " line " << lines + 1;
+            EXPECT_LE(end - at, 78U) << "page " << page << " line " << lines + 1;
+            at = end + 2;
+        }
+        const bool last = pageEnd + 1 == printed.size();
+        if (last) {
+            EXPECT_LE(lines, 53) << "page " << page;
+        } else {
+            EXPECT_EQ(lines, 53) << "page " << page;
+        }
+        pageStart = pageEnd + 1;
+        ++page;
+    }
+    EXPECT_GE(page - 1, 3) << "the sample instructions fill several pages";
+}
+
+TEST_F(PrintInATerminal, F5PrintsTheInstructionsToAFileAndTheViewerGoesOn)
+{
+    const fs::path printout = Disk / "printout";
+    std::ofstream(printout, std::ios::binary) << "earlier";
+    OpenInstructions(printout.string());
+    PressF5AndGo();
+    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(printout))) << e2e::ScreenText(*Session);
+    std::string printed = BytesOf(printout);
+    ASSERT_EQ(printed.substr(0, 7), "earlier") << "a file is appended to";
+    ExpectInstructionsPrintout(printed.substr(7));
+
+    PressF5AndGo();
+    const std::string once = printed.substr(7);
+    ASSERT_TRUE(BackInTheViewer([&] { return BytesOf(printout).size() >= printed.size() + once.size(); }))
+        << e2e::ScreenText(*Session);
+    EXPECT_EQ(BytesOf(printout), "earlier" + once + once) << "a second printout is the same";
+    LeaveViewerAndMenu();
+}
+
+TEST_F(PrintInATerminal, AFifoReaderGetsTheSamePrintoutAsAFile)
+{
+    const fs::path fileCopy = Disk / "printout";
+    std::ofstream(fileCopy, std::ios::binary).flush();
+    OpenInstructions(fileCopy.string());
+    PressF5AndGo();
+    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(fileCopy))) << e2e::ScreenText(*Session);
+    const std::string expected = BytesOf(fileCopy);
+    LeaveViewerAndMenu();
+
+    const fs::path fifo = Disk / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(Reader, 0);
+    OpenInstructions(fifo.string());
+    PressF5AndGo();
+    ASSERT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) { return Drain().size() >= expected.size(); }))
+        << FromFifo.size() << " of " << expected.size() << " bytes";
+    ASSERT_TRUE(BackInTheViewer()) << e2e::ScreenText(*Session);
+    EXPECT_EQ(Drain(), expected);
+    LeaveViewerAndMenu();
+}
+
+TEST_F(PrintInATerminal, AFailingPrinterAsksAndNGoesBackToTheViewer)
+{
+    OpenInstructions("/dev/full");
+    PressF5AndGo();
+    ASSERT_TRUE(e2e::WaitForText(*Session, PrinterQuestion)) << e2e::ScreenText(*Session);
+    ASSERT_TRUE(e2e::ScreenContains(*Session, "Try again?")) << e2e::ScreenText(*Session);
+    e2e::Send(*Session, "n");
+    ASSERT_TRUE(BackInTheViewer()) << e2e::ScreenText(*Session);
+    LeaveViewerAndMenu();
+}
+
+TEST_F(PrintInATerminal, APrinterConnectedBeforeYGetsThePrintout)
+{
+    const fs::path port = Disk / "lpt1";
+    OpenInstructions(port.string());
+    PressF5AndGo();
+    ASSERT_TRUE(e2e::WaitForText(*Session, PrinterQuestion)) << e2e::ScreenText(*Session);
+    std::ofstream(port, std::ios::binary).flush();
+    e2e::Send(*Session, "y");
+    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(port))) << e2e::ScreenText(*Session);
+    ExpectInstructionsPrintout(BytesOf(port));
+    LeaveViewerAndMenu();
+}
+
+// A reader that takes nothing more keeps the shell waiting inside a write; Ctrl+C from
+// outside ends it there with the break code, before any question is drawn.
+TEST_F(PrintInATerminal, SigintWhileAWriteWaitsEndsTheShellWith255)
+{
+    const fs::path fifo = Disk / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(Reader, 0);
+    const int capacity = fcntl(Reader, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    OpenInstructions(fifo.string());
+    PressF5AndGo();
+    ASSERT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
+        int queued = 0;
+        return ioctl(Reader, FIONREAD, &queued) == 0 && queued >= capacity - 255;
+    })) << "the pipe never filled";
+    e2e::SendSignal(*Session, SIGINT);
+    ASSERT_TRUE(e2e::WaitForExit(*Session)) << e2e::ScreenText(*Session);
+    EXPECT_EQ(e2e::ExitCode(*Session), 255);
+    EXPECT_EQ(Session->Output.find("Try again?"), std::string::npos) << "the break came before the question";
+    EXPECT_FALSE(e2e::Terminal(*Session).AltScreen);
+}
+
+}  // namespace
