@@ -10,11 +10,7 @@
 #include "platform/cups_printer.h"
 #include "platform/dos.h"
 #include "platform/printer_port.h"
-#include "tests/e2e/support/print_servers.h"
-
-// unit_tests are built from tests/support alone; the server helpers of the end-to-end
-// tests are compiled in here.
-#include "tests/e2e/support/print_servers.cpp"
+#include "tests/support/print_servers.h"
 
 namespace {
 

@@ -362,6 +362,31 @@ TEST_F(Drag, UpwardReturnsToTheStart)
     EXPECT_EQ(v.ThumbRow, TrackTop);
 }
 
+// 2400 bytes, so a jump is 80 bytes: from a page of blank lines under the last 4
+// letters of a wrapped line of 80, it lands 19 letters into that line, whose display
+// line from there ends after the page's first row, and the line before that end is
+// the page's own first row again. The drag must still go on up.
+TEST_F(Drag, UpwardPassesAWrappedLineInASmallFileOfBlankLines)
+{
+    constexpr int LongLine = 1000;
+    std::string text = "top\n" + std::string(LongLine - 4, '\n') + std::string(80, 'a') + "\n";
+    text += std::string(2400 - text.size(), '\n');
+    Open(text);
+    viewer::RedrawPage(v);
+    while (v.TopPos < LongLine + 76) viewer::ScrollDown(v);
+    ASSERT_EQ(v.TopPos, LongLine + 76);
+    ASSERT_EQ(RowLine(4), "aaaa");
+    Press(v.ThumbRow);
+    QueueMouse(1, ScrollCol, TrackTop);
+    QueueMouse(0, ScrollCol, TrackTop);
+    viewer::DragThumb(v);
+    EXPECT_EQ(QueuedInput(), 0u);
+    EXPECT_EQ(v.TopPos, 0);
+    EXPECT_EQ(RowLine(4), "top");
+    EXPECT_EQ(v.ThumbRow, TrackTop);
+    EXPECT_EQ(PageBottom(v), v.CurPos);
+}
+
 // Files of words, long lines, tabs, blank lines and every kind of break, within the
 // backward scan's reach: every page met going up is the page met going down.
 std::string GeneratedText(uint32_t seed)

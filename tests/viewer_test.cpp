@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -349,9 +350,62 @@ TEST_P(WholeTextShown, EveryClickInTheScrollColumnBeeps)
     View();
 }
 
-// Rows 4 and 22 are the arrows, repeat zones that report for as long as the button
-// is held, which the scripted machine cannot release in between.
-INSTANTIATE_TEST_SUITE_P(Rows, WholeTextShown, ::testing::Values(1, 2, 3, 5, 13, 21));
+// Rows 4 and 22 are the arrows.
+INSTANTIATE_TEST_SUITE_P(Rows, WholeTextShown, ::testing::Values(1, 2, 3, 4, 5, 13, 21, 22),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Row" + std::to_string(info.param);
+                         });
+
+// The left button held on an arrow: a press, Held states of the button still down on
+// the arrow, then the release, each taken by one pause of the shell.
+struct HoldCase {
+    const char* Name;
+    uint16_t Before;  // a key that sets the page up first, or 0
+    int Row;          // 4 the up arrow, 22 the down arrow
+    int Held;
+    int TopLine;      // the line on the first text row afterwards
+    std::vector<uint64_t> BeepStarts;  // milliseconds after the press
+    uint64_t Milliseconds;
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.Name; }
+
+class HeldArrow : public Viewer, public ::testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HeldArrow, RepeatsEveryPauseUntilTheRelease)
+{
+    const HoldCase& c = GetParam();
+    Write(NumberedLines(100));
+    if (c.Before != 0) QueueKey(c.Before);
+    uint64_t start = 0;
+    Check([&] { start = Now(); });
+    for (int i = 0; i <= c.Held; ++i) QueueMouse(1, ScrollCol, c.Row);
+    QueueMouse(0, ScrollCol, c.Row);
+    Check([&] {
+        EXPECT_EQ(PageLines(), NumberedPage(c.TopLine, std::min(c.TopLine + 18, 100)));
+        EXPECT_EQ(Now() - start, c.Milliseconds);
+        std::vector<uint64_t> beepStarts;
+        for (const ToneRecord& tone : Tones())
+            if (tone.Hertz == 880 && tone.Start >= start) beepStarts.push_back(tone.Start - start);
+        EXPECT_EQ(beepStarts, c.BeepStarts);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+// Each repetition moves one line after its pause of 25 ms. A refused one beeps after
+// its pause instead, and the beep's two tones of 60 ms are pauses too, in which the
+// hand moves on: a repetition that beeps takes three of the queued states.
+INSTANTIATE_TEST_SUITE_P(
+    Holds, HeldArrow,
+    ::testing::Values(HoldCase{"DownArrowHeld", 0, 22, 3, 5, {}, 100},
+                      HoldCase{"UpArrowHeld", input::KeyPgDn, 4, 3, 16, {}, 100},
+                      HoldCase{"DownArrowClicked", 0, 22, 0, 2, {}, 25},
+                      HoldCase{"UpArrowClicked", input::KeyPgDn, 4, 0, 19, {}, 25},
+                      HoldCase{"DownArrowHeldAtTheEnd", input::KeyEnd, 22, 5, 83, {25, 170}, 290},
+                      HoldCase{"UpArrowHeldAtTheStart", 0, 4, 5, 1, {25, 170}, 290},
+                      HoldCase{"UpArrowHeldUpToTheStart", input::KeyDown, 4, 2, 1, {50}, 170}),
+    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(Viewer, HelpOpensFromItsCellsOnTheTopRowAndTheHotKeyLine)
 {

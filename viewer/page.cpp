@@ -82,10 +82,11 @@ void StepUp(ViewerState& v, bool draw)
 // less than a sixtieth of it, or moves one line.
 bool PageIsSmall(const ViewerState& v) { return v.CurPos - v.TopPos < TextFileSize / 60; }
 
-// In a file of under 60 display lines' worth of bytes a thirtieth can be shorter than
-// the line the jump lands in, and the line found then starts where the page starts,
-// or below it: the same jump would come again at every pass while the button is
-// held. Such a step goes up one line instead, so that every step moves the page up.
+// A jump lands a thirtieth of the file above the page's bottom, and the display line
+// formatted from there can end beyond the page's top when a sixtieth of the file is
+// shorter than a display line (files under about 4.7 KB): the line before that end
+// is then the page's top or one below it, and the same jump would come again at every
+// pass. Such a step goes up one line instead, so that every step moves the page up.
 void JumpUp(ViewerState& v)
 {
     const int64_t top = v.TopPos, bottom = v.CurPos;

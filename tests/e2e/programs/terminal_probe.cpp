@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "input/events.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -83,15 +84,6 @@ uint16_t ReadKey(uint8_t& flags)
     return code;
 }
 
-void Beep()
-{
-    platform::Tone(880);
-    platform::Delay(60);
-    platform::Tone(440);
-    platform::Delay(60);
-    platform::Silence();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -112,7 +104,7 @@ int main(int argc, char** argv)
             uint8_t flags = 0;
             uint16_t code = ReadKey(flags);
             if (code == 0x1011) platform::ExitProgram(7);
-            if (code == 0x3C00) Beep();
+            if (code == 0x3C00) input::Beep();
             ++keyCount;
             keys = Hex(code, 4) + "/" + Hex(flags, 2) + " " + keys;
             Show(19, "KEYS " + std::to_string(keyCount));

@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+#include "platform/terminal/cp437.h"
+
 namespace e2e {
 
 namespace {
@@ -41,14 +43,6 @@ std::vector<std::string> ChildEnvironment(const SessionOptions& options)
         env.push_back(entry);
     }
     return env;
-}
-
-std::vector<char*> PointersTo(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 int SetTermProp(VTermProp prop, VTermValue* value, void* user)
@@ -132,27 +126,6 @@ bool Finished(PtySession& session)
     if (session.MasterClosed) return true;
     pollfd p{session.Master, POLLIN, 0};
     return poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0;
-}
-
-std::string Utf8(char32_t c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | c >> 18);
-        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
 }
 
 std::string SgrMouse(int code, int column, int row, char final)
@@ -317,7 +290,7 @@ CellInfo CellAt(PtySession& session, int row, int column)
     VTermScreenCell cell{};
     if (!vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell)) return info;
     info.CodePoint = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-    info.Glyph = Utf8(info.CodePoint);
+    info.Glyph = platform::terminal::Utf8Encode(info.CodePoint);
     info.DefaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
     info.DefaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
     info.ForegroundIndex = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1;
@@ -354,6 +327,14 @@ void StopSession(PtySession& session)
     session.Master = -1;
     if (session.Emulator != nullptr) vterm_free(session.Emulator);
     session.Emulator = nullptr;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 }  // namespace e2e

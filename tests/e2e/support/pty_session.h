@@ -131,4 +131,7 @@ const TerminalState& Terminal(PtySession& session);
 // to call more than once. The destructor calls it.
 void StopSession(PtySession& session);
 
+// An argv or envp array for exec: the strings' own characters, then a null pointer.
+std::vector<char*> PointersTo(std::vector<std::string>& strings);
+
 }  // namespace e2e

@@ -1,5 +1,7 @@
 #include "tests/e2e/support/tmux_session.h"
 
+#include "tests/e2e/support/pty_session.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,14 +56,6 @@ std::vector<std::string> TmuxEnvironment(const TmuxServer& server)
     }
     env.push_back("LC_ALL=" + server.Locale);
     return env;
-}
-
-std::vector<char*> PointersTo(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (std::string& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 std::string UniqueSocketName()

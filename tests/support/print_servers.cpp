@@ -1,4 +1,4 @@
-#include "tests/e2e/support/print_servers.h"
+#include "tests/support/print_servers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
