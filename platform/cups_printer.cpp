@@ -288,6 +288,9 @@ uint16_t SpoolerWrite(const void* bytes, std::size_t count)
         AbandonJob();
         return ErrorWriteFault;
     }
+    // libcups ends a document at a write of no bytes, so an empty piece (a blank
+    // line's text) must not reach it.
+    if (count == 0) return 0;
     if (!KeepDelivered(bytes, count) || !WriteToJob(bytes, count)) {
         AbandonJob();
         return ErrorWriteFault;

@@ -122,6 +122,16 @@ TEST_F(SpoolerTest, ConnectionLostMidJobPrintsTheWholePrintoutAfterY)
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
+// The printout's blank lines come as writes of no text; they must not end the job's
+// document early.
+TEST_F(SpoolerTest, EmptyWritesKeepTheDocumentGoing)
+{
+    platform::SpoolerSelect(servers.PrinterUri);
+    for (const char* piece : {"", "\r\n", "", "  text", "", "\r\n\x0c"}) EXPECT_EQ(Write(piece), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_TRUE(e2e::WaitForDocuments(servers, {"\r\n  text\r\n\x0c"})) << Printed(servers);
+}
+
 // Nothing is lost silently: a printout whose job could not be completed ends with a
 // fault.
 TEST_F(SpoolerTest, PrintoutThatNeverCompletedEndsWithAFault)

@@ -9,6 +9,7 @@
 #include "input/mouse.h"
 #include "platform/bios.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QueueMouse(0, 35, 12);
                   },
                   0, 2}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST(WaitEvent, ShowsThePointerWhileItWaitsForTheRelease)
 {
@@ -188,6 +189,9 @@ TEST(WaitEvent, WithoutAMouseOnlyAKeyEndsTheWait)
     input::ClearHotZones();
 }
 
+// A number in a test's name, which takes letters, digits and underscores only.
+std::string NameOf(int n) { return n < 0 ? "Minus" + std::to_string(-n) : std::to_string(n); }
+
 struct PointCase {
     int Column, Row;
     uint16_t Zone;
@@ -216,7 +220,10 @@ INSTANTIATE_TEST_SUITE_P(Points, FindHotZoneAt,
                                            PointCase{21, 8, input::NoZone}, PointCase{20, 9, input::NoZone},
                                            PointCase{9, 7, input::NoZone}, PointCase{9, 6, 8},
                                            PointCase{5, 3, 8}, PointCase{4, 3, input::NoZone},
-                                           PointCase{-1, -1, input::NoZone}));
+                                           PointCase{-1, -1, input::NoZone}),
+                         [](const ::testing::TestParamInfo<PointCase>& info) {
+                             return "Column" + NameOf(info.param.Column) + "Row" + NameOf(info.param.Row);
+                         });
 
 TEST(HotZones, SaveAddRestoreLeavesExactlyTheSavedZones)
 {
@@ -295,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                        QueueMouse(0, 12, 5);
                    },
                    input::KeyEsc, 12, 5, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 struct CellCase {
     int16_t X, Y;
@@ -323,7 +330,10 @@ TEST_P(UpdateMousePosAt, ReadsTheDriverAndComputesTheCellWithoutTouchingThePoint
 
 INSTANTIATE_TEST_SUITE_P(Cells, UpdateMousePosAt,
                          ::testing::Values(CellCase{0, 0, 1, 1}, CellCase{7, 15, 1, 2}, CellCase{8, 16, 2, 3},
-                                           CellCase{639, 199, 80, 25}, CellCase{-7, -9, 1, 0}));
+                                           CellCase{639, 199, 80, 25}, CellCase{-7, -9, 1, 0}),
+                         [](const ::testing::TestParamInfo<CellCase>& info) {
+                             return "X" + NameOf(info.param.X) + "Y" + NameOf(info.param.Y);
+                         });
 
 TEST(Beep, Sounds880ThenThen440HzFor60msEachThenStops)
 {

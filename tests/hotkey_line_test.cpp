@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 #include "windows/hotkey_line.h"
 
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "~F1~ Help  ~\x18\x19~ Scroll  ~PgUp~, ~PgDn~ Page  ~F5~ Print  ~SPACE~ Return",
                                "F1 Help  \x18\x19 Scroll  PgUp, PgDn Page  F5 Print  SPACE Return", 11,
                                KeysAt({{11, 12}, {20, 21}, {31, 34}, {37, 40}, {48, 49}, {58, 62}})}),
-    [](const auto& info) { return info.param.Name; });
+    testing_support::CaseName());
 
 TEST_F(HotKeyLine, MarkedSpansBeyondTheRowStayOnIt)
 {

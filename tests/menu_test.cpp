@@ -10,6 +10,7 @@
 #include "platform/headless/headless_host.h"
 #include "shell/menu.h"
 #include "shell/startup.h"
+#include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using namespace input;
 using namespace platform::headless;
 using testing_support::ExitCodeOf;
+using testing_support::InputCase;
 
 // Where each entry lies on the screen, first entry first.
 struct MenuLayout {
@@ -163,7 +165,8 @@ TEST_P(MenuLayouts, PanelGrowsWithTheItemsAndEveryEntryHasAZone)
 
 INSTANTIATE_TEST_SUITE_P(Items, MenuLayouts, ::testing::Values(OneItem, TwoItems),
                          [](const ::testing::TestParamInfo<MenuLayout>& info) {
-                             return std::to_string(info.param.ItemCount);
+                             int n = info.param.ItemCount;
+                             return std::to_string(n) + (n == 1 ? "Item" : "Items");
                          });
 
 TEST_F(Menu, SecondItemTitleIsCentredOnItsRow)
@@ -210,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NavigationCase{"TwoItemsUpTwice", 2, {KeyUp, KeyUp}, 1},
                       NavigationCase{"TwoItemsWrapUp", 2, {KeyHome, KeyUp}, 4},
                       NavigationCase{"TwoItemsWrapDown", 2, {KeyEnd, KeyDown, KeyDown}, 2}),
-    [](const ::testing::TestParamInfo<NavigationCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 struct UnboundKey {
     const char* Name;
@@ -241,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, UnboundKeys,
                                            UnboundKey{"CtrlAltEnter", KeyEnter, CtrlFlag | AltFlag},
                                            UnboundKey{"CtrlAltEsc", KeyEsc, CtrlFlag | AltFlag},
                                            UnboundKey{"CtrlAltDown", KeyDown, CtrlFlag | AltFlag}),
-                         [](const ::testing::TestParamInfo<UnboundKey>& info) { return std::string(info.param.Name); });
+                         testing_support::CaseName());
 
 TEST_F(Menu, CtrlEnterSoundsTheToneAndThenEndsTheMenu)
 {
@@ -250,14 +253,7 @@ TEST_F(Menu, CtrlEnterSoundsTheToneAndThenEndsTheMenu)
     EXPECT_EQ(BeepCount(), 1);
 }
 
-struct LeavingCase {
-    const char* Name;
-    std::function<void()> Queue;
-};
-
-void PrintTo(const LeavingCase& c, std::ostream* os) { *os << c.Name; }
-
-class LeavingWithZero : public Menu, public ::testing::WithParamInterface<LeavingCase> {};
+class LeavingWithZero : public Menu, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(LeavingWithZero, BlanksTheScreenAndPutsTheCursorBack)
 {
@@ -268,12 +264,12 @@ TEST_P(LeavingWithZero, BlanksTheScreenAndPutsTheCursorBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, LeavingWithZero,
-    ::testing::Values(LeavingCase{"Esc", [] { QueueKey(KeyEsc); }},
-                      LeavingCase{"EnterOnExit", [] { QueueKey(KeyDown); QueueKey(KeyEnter); }},
-                      LeavingCase{"RightButton", [] { QueueClick(3, 3, 2); }},
-                      LeavingCase{"CtrlEnter", [] { QueueKey(0x1C0A, CtrlFlag); }},
-                      LeavingCase{"ClickExitTwice", [] { QueueClick(60, 14); QueueClick(20, 14); }}),
-    [](const ::testing::TestParamInfo<LeavingCase>& info) { return std::string(info.param.Name); });
+    ::testing::Values(InputCase{"Esc", [] { QueueKey(KeyEsc); }},
+                      InputCase{"EnterOnExit", [] { QueueKey(KeyDown); QueueKey(KeyEnter); }},
+                      InputCase{"RightButton", [] { QueueClick(3, 3, 2); }},
+                      InputCase{"CtrlEnter", [] { QueueKey(0x1C0A, CtrlFlag); }},
+                      InputCase{"ClickExitTwice", [] { QueueClick(60, 14); QueueClick(20, 14); }}),
+    testing_support::CaseName());
 
 struct EndingCase {
     const char* Name;
@@ -300,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"RunOfTwoItems", TwoItemMenu("!", "!"), {KeyEnter}, 1},
                       EndingCase{"FirstItemWithoutFile", TwoItemMenu("!", "INSTRUCT.TXT"), {KeyHome, KeyEnter}, 2},
                       EndingCase{"SecondItemWithoutFile", TwoItemMenu("INSTRUCT.TXT", "!"), {KeyUp, KeyEnter}, 3}),
-    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST_F(Menu, ClickOnTheHighlightedEntryActivatesIt)
 {
@@ -341,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Clicks, ClicksThatMiss,
                          ::testing::Values(MissCase{"LeftOfTheBar", 14, 12, 1}, MissCase{"RightOfTheBar", 67, 12, 1},
                                            MissCase{"Heading", 40, 9, 1}, MissCase{"BetweenEntries", 40, 13, 1},
                                            MissCase{"Desktop", 1, 1, 1}, MissCase{"MiddleButtonOnRun", 40, 12, 4}),
-                         [](const ::testing::TestParamInfo<MissCase>& info) { return std::string(info.param.Name); });
+                         testing_support::CaseName());
 
 // The viewer runs on the sample disk's instructions and is left with Esc.
 class MenuOnTheDisk : public Menu {

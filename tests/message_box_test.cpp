@@ -6,6 +6,7 @@
 #include "input/events.h"
 #include "platform/console.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 #include "windows/message_box.h"
 
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {56, 14}, 1},
         WaitingCase{"TwoLinesMovePromptDown", "First", "Second line", windows::BoxNotice,
                     {23, 58, 17, 38, 35, AnyKey, 26}, {56, 15}, 0}),
-    [](const auto& info) { return info.param.Name; });
+    testing_support::CaseName());
 
 TEST_F(MessageBoxes, OverlongLinesAreCutToAFullWidthBox)
 {

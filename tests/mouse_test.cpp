@@ -10,6 +10,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/memory.h"
 #include "shell/startup.h"
+#include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VectorCase{"PointsAtCode", 0x1234, 0x0010, 0xEB, true},
                       VectorCase{"ZeroOffsetOnly", 0x1234, 0x0000, 0x55, true},
                       VectorCase{"ZeroSegmentOnly", 0x0000, 0x0400, 0x00, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST(InitMouse, FindsTheDriverAndStartsWithNoStateRead)
 {
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       QueueKey(input::KeyEsc);  // leaves the menu
                                       EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
                                   }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST(PollKey, ReturnsZeroAndConsumesNothingWhenNoKeyWaits)
 {
@@ -189,6 +190,7 @@ TEST(PollKey, TakesOneKeyAtATimeInTypedOrder)
 }
 
 struct KeyCase {
+    const char* Name;
     uint16_t Code;
     uint8_t Flags;
     uint16_t Expected;
@@ -196,7 +198,7 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& c, std::ostream* os)
 {
-    *os << std::hex << "key " << c.Code << " flags " << int{c.Flags};
+    *os << c.Name << std::hex << ": key " << c.Code << " flags " << int{c.Flags};
 }
 
 class PollKeyFlags : public ::testing::TestWithParam<KeyCase> {};
@@ -211,11 +213,12 @@ TEST_P(PollKeyFlags, SetsBit15OnlyWhenCtrlAndAltAreBothHeld)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PollKeyFlags,
-                         ::testing::Values(KeyCase{0x1C0D, 0, 0x1C0D},
-                                           KeyCase{0x5300, CtrlFlag | AltFlag, 0xD300},
-                                           KeyCase{0x2000, CtrlFlag | AltFlag | ShiftFlag, 0xA000},
-                                           KeyCase{0x2004, CtrlFlag, 0x2004},
-                                           KeyCase{0x2000, AltFlag, 0x2000},
-                                           KeyCase{0x0F00, ShiftFlag, 0x0F00}));
+                         ::testing::Values(KeyCase{"Enter", 0x1C0D, 0, 0x1C0D},
+                                           KeyCase{"CtrlAltDel", 0x5300, CtrlFlag | AltFlag, 0xD300},
+                                           KeyCase{"CtrlAltShiftD", 0x2000, CtrlFlag | AltFlag | ShiftFlag, 0xA000},
+                                           KeyCase{"CtrlD", 0x2004, CtrlFlag, 0x2004},
+                                           KeyCase{"AltD", 0x2000, AltFlag, 0x2000},
+                                           KeyCase{"ShiftTab", 0x0F00, ShiftFlag, 0x0F00}),
+                         testing_support::CaseName());
 
 }  // namespace

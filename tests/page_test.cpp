@@ -10,8 +10,10 @@
 #include "input/mouse.h"
 #include "platform/console.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/named_case.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/viewer_screen.h"
 #include "viewer/line_format.h"
 #include "viewer/page.h"
 #include "viewer/text_buffer.h"
@@ -20,25 +22,13 @@
 namespace {
 
 using namespace platform::headless;
+using testing_support::Cells;
+using testing_support::NumberedLines;
+using testing_support::RowLine;
 using testing_support::ScratchFile;
 using viewer::ViewerState;
 
 constexpr int FirstTextRow = 4, LastTextRow = 22, TrackTop = 5, TrackBottom = 21, ScrollCol = 79;
-
-// "line 1" to "line n", each ended by CR LF.
-std::string NumberedLines(int n)
-{
-    std::string text;
-    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
-    return text;
-}
-
-// A text row's line, without the blank after it.
-std::string RowLine(int row)
-{
-    std::string text = RowText(row, 2, 77);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 int64_t PageBottom(const ViewerState& v)
 {
@@ -62,16 +52,6 @@ PageShot Shoot(const ViewerState& v)
         shot.Attrs.push_back(AttrAt(row, 2));
     }
     return shot;
-}
-
-std::string ScreenText()
-{
-    std::string all;
-    for (int row = 1; row <= 25; ++row) {
-        all += RowText(row);
-        for (int col = 1; col <= 80; ++col) all += static_cast<char>(AttrAt(row, col));
-    }
-    return all;
 }
 
 ViewerState LaunchersViewer()
@@ -201,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThumbCase{"JustBeforeTheEnd", 1000, 990, 999, 1, 20},
                       ThumbCase{"BeyondFourGiB", int64_t{6} << 30, int64_t{3} << 30, (int64_t{3} << 30) + 1000, 20,
                                 13}),
-    [](const ::testing::TestParamInfo<ThumbCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST_F(Page, TextThatFitsShadesTheWholeTrack)
 {
@@ -218,11 +198,11 @@ TEST_F(Page, ScrollUpAtTheTopOnlyBeeps)
     Open(NumberedLines(40));
     viewer::RedrawPage(v);
     PageShot before = Shoot(v);
-    std::string screen = ScreenText();
+    std::string screen = Cells(1, 25);
     viewer::ScrollUp(v);
     EXPECT_EQ(BeepCount(), 1);
     EXPECT_EQ(Shoot(v), before);
-    EXPECT_EQ(ScreenText(), screen);
+    EXPECT_EQ(Cells(1, 25), screen);
 }
 
 TEST_F(Page, PageUpStopsAtTheStartThenBeeps)
@@ -435,7 +415,10 @@ TEST_P(PageWalk, GoingUpMeetsThePagesOfGoingDown)
     EXPECT_EQ(BeepCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PageWalk, ::testing::Values(1u, 2u, 3u, 42u, 2024u));
+INSTANTIATE_TEST_SUITE_P(Seeds, PageWalk, ::testing::Values(1u, 2u, 3u, 42u, 2024u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "Seed" + std::to_string(info.param);
+                         });
 
 TEST_F(Page, AFileWithoutLineBreaksPagesBothWays)
 {

@@ -5,6 +5,7 @@
 #include "screen/display.h"
 #include "screen/regions.h"
 #include "screen/screen_write.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RestoreCase{"ZeroWidth", 3, 0, 5, 5, 0, 0, 0, 0, 0, 0},
                       RestoreCase{"ZeroHeight", 0, 5, 5, 5, 0, 0, 0, 0, 0, 0},
                       RestoreCase{"NeverSaved", 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}),
-    [](const auto& info) { return info.param.Name; });
+    testing_support::CaseName());
 
 TEST_F(Regions, ASaveKeepsToTheScreenAndTheBuffer)
 {

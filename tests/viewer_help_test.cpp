@@ -6,32 +6,20 @@
 
 #include "input/events.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/named_case.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/viewer_screen.h"
 #include "viewer/viewer_window.h"
 #include "windows/panels.h"
 
 namespace {
 
 using namespace platform::headless;
+using testing_support::Cells;
+using testing_support::InputCase;
+using testing_support::NumberedLines;
 using testing_support::ScratchFile;
-
-std::string NumberedLines(int n)
-{
-    std::string text;
-    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + " of the text to read\r\n";
-    return text;
-}
-
-std::string Cells(int firstRow, int lastRow)
-{
-    std::string all;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        all += RowText(row);
-        for (int col = 1; col <= 80; ++col) all += static_cast<char>(AttrAt(row, col));
-    }
-    return all;
-}
 
 // The launcher's viewer on a page below its start, with the help panel open.
 class Help : public ::testing::Test {
@@ -42,7 +30,7 @@ protected:
         viewer::InitViewer();
         windows::DrawDesktop();
         windows::DrawPage();
-        file = std::make_unique<ScratchFile>(NumberedLines(80));
+        file = std::make_unique<ScratchFile>(NumberedLines(80, " of the text to read"));
         QueueKey(input::KeyPgDn);
         QueueKey(input::KeyDown);
         QueueAction([this] {
@@ -103,14 +91,7 @@ TEST_F(Help, ListsTheCommandsOnARaisedPanel)
     View();
 }
 
-struct CloseCase {
-    const char* Name;
-    std::function<void()> Queue;
-};
-
-void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.Name; }
-
-class Closing : public Help, public ::testing::WithParamInterface<CloseCase> {};
+class Closing : public Help, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(Closing, ClosesOnlyThePanelAndThePageComesBack)
 {
@@ -128,15 +109,15 @@ TEST_P(Closing, ClosesOnlyThePanelAndThePageComesBack)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Closing,
-    ::testing::Values(CloseCase{"Enter", [] { QueueKey(input::KeyEnter); }},
-                      CloseCase{"Esc", [] { QueueKey(input::KeyEsc); }},
-                      CloseCase{"Space", [] { QueueKey(input::KeySpace); }},
-                      CloseCase{"F10", [] { QueueKey(input::KeyF10); }},
-                      CloseCase{"Letter", [] { QueueKey(0x1E61); }},
-                      CloseCase{"RightClick", [] { QueueClick(30, 10, 2); }},
-                      CloseCase{"ClickOnThePanel", [] { QueueClick(30, 10); }},
-                      CloseCase{"ClickOnTheCloseBox", [] { QueueClick(2, 3); }},
-                      CloseCase{"ClickOnSpace", [] { QueueClick(60, 25); }}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.Name); });
+    ::testing::Values(InputCase{"Enter", [] { QueueKey(input::KeyEnter); }},
+                      InputCase{"Esc", [] { QueueKey(input::KeyEsc); }},
+                      InputCase{"Space", [] { QueueKey(input::KeySpace); }},
+                      InputCase{"F10", [] { QueueKey(input::KeyF10); }},
+                      InputCase{"Letter", [] { QueueKey(0x1E61); }},
+                      InputCase{"RightClick", [] { QueueClick(30, 10, 2); }},
+                      InputCase{"ClickOnThePanel", [] { QueueClick(30, 10); }},
+                      InputCase{"ClickOnTheCloseBox", [] { QueueClick(2, 3); }},
+                      InputCase{"ClickOnSpace", [] { QueueClick(60, 25); }}),
+    testing_support::CaseName());
 
 }  // namespace

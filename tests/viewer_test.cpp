@@ -17,8 +17,10 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/named_case.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/viewer_screen.h"
 #include "viewer/text_buffer.h"
 #include "viewer/viewer_window.h"
 #include "windows/panels.h"
@@ -26,25 +28,16 @@
 namespace {
 
 using namespace platform::headless;
+using testing_support::Cells;
+using testing_support::InputCase;
+using testing_support::NumberedLines;
+using testing_support::RowLine;
 using testing_support::ScratchFile;
 
 const std::string Title = "Instructions for Playing Vornhold Reach";
 const std::string EndMarker = " - END OF TEXT - ";
 const std::string StatusText = "F1 Help  \x18\x19 Scroll  PgUp, PgDn Page  F5 Print  SPACE Return";
 constexpr int ScrollCol = 79;
-
-std::string NumberedLines(int n)
-{
-    std::string text;
-    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + "\r\n";
-    return text;
-}
-
-std::string RowLine(int row)
-{
-    std::string text = RowText(row, 2, 77);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 bool EndMarkerShown() { return RowText(22, 31, 47) == EndMarker && AttrAt(22, 31) == 0x1E; }
 
@@ -63,16 +56,6 @@ std::vector<std::string> NumberedPage(int first, int last)
     for (int i = first; i <= last; ++i) lines.push_back("line " + std::to_string(i));
     lines.resize(19);
     return lines;
-}
-
-std::string Screen()
-{
-    std::string all;
-    for (int row = 1; row <= 25; ++row) {
-        all += RowText(row);
-        for (int col = 1; col <= 80; ++col) all += static_cast<char>(AttrAt(row, col));
-    }
-    return all;
 }
 
 // The launcher's screen behind the viewer, and the viewer it opens.
@@ -147,14 +130,7 @@ TEST_F(Viewer, GivesTheCallerItsZonesAndTheWholeScreenBack)
 }
 
 // Each way out, given as the input that leaves.
-struct LeaveCase {
-    const char* Name;
-    std::function<void()> Queue;
-};
-
-void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.Name; }
-
-class Leaving : public Viewer, public ::testing::WithParamInterface<LeaveCase> {};
+class Leaving : public Viewer, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(Leaving, EndsTheViewerWithoutATone)
 {
@@ -166,32 +142,32 @@ TEST_P(Leaving, EndsTheViewerWithoutATone)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Leaving,
-    ::testing::Values(LeaveCase{"Esc", [] { QueueKey(input::KeyEsc); }},
-                      LeaveCase{"F10", [] { QueueKey(input::KeyF10); }},
-                      LeaveCase{"Space", [] { QueueKey(input::KeySpace); }},
-                      LeaveCase{"RightClick", [] { QueueClick(40, 10, 2); }},
-                      LeaveCase{"MiddleClick", [] { QueueClick(40, 10, 4); }},
-                      LeaveCase{"CloseBox", [] { QueueClick(2, 3); }},
-                      LeaveCase{"SpaceOnTheHotKeyLine", [] { QueueClick(60, 25); }},
-                      LeaveCase{"EnterOnTheLastPage",
+    ::testing::Values(InputCase{"Esc", [] { QueueKey(input::KeyEsc); }},
+                      InputCase{"F10", [] { QueueKey(input::KeyF10); }},
+                      InputCase{"Space", [] { QueueKey(input::KeySpace); }},
+                      InputCase{"RightClick", [] { QueueClick(40, 10, 2); }},
+                      InputCase{"MiddleClick", [] { QueueClick(40, 10, 4); }},
+                      InputCase{"CloseBox", [] { QueueClick(2, 3); }},
+                      InputCase{"SpaceOnTheHotKeyLine", [] { QueueClick(60, 25); }},
+                      InputCase{"EnterOnTheLastPage",
                                 [] {
                                     QueueKey(input::KeyEnd);
                                     QueueKey(input::KeyEnter);
                                 }}),
-    [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 // Inputs the viewer refuses on its first page of a long text: one tone, same page.
-class Refused : public Viewer, public ::testing::WithParamInterface<LeaveCase> {};
+class Refused : public Viewer, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(Refused, SoundsTheToneAndChangesNothing)
 {
     Write(NumberedLines(100));
     std::string before;
-    Check([&] { before = Screen(); });
+    Check([&] { before = Cells(1, 25); });
     GetParam().Queue();
     Check([&] {
         EXPECT_EQ(BeepCount(), 1);
-        EXPECT_EQ(Screen(), before);
+        EXPECT_EQ(Cells(1, 25), before);
     });
     QueueKey(input::KeyEsc);
     View();
@@ -199,18 +175,18 @@ TEST_P(Refused, SoundsTheToneAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Refused,
-    ::testing::Values(LeaveCase{"F6", [] { QueueKey(0x4000); }},
-                      LeaveCase{"Letter", [] { QueueKey(0x1E61); }},
-                      LeaveCase{"CtrlLetter", [] { QueueKey(0x1E01, CtrlFlag); }},
-                      LeaveCase{"AltLetter", [] { QueueKey(0x1E00, AltFlag); }},
-                      LeaveCase{"CtrlAltDown", [] { QueueKey(input::KeyDown, CtrlFlag | AltFlag); }},
-                      LeaveCase{"Up", [] { QueueKey(input::KeyUp); }},
-                      LeaveCase{"ShiftTab", [] { QueueKey(input::KeyShiftTab); }},
-                      LeaveCase{"PgUp", [] { QueueKey(input::KeyPgUp); }},
-                      LeaveCase{"BracketBesideTheCloseBox", [] { QueueClick(3, 3); }},
-                      LeaveCase{"ReturnBesideSpace", [] { QueueClick(64, 25); }},
-                      LeaveCase{"OutsideEveryZone", [] { QueueClick(40, 10); }}),
-    [](const ::testing::TestParamInfo<LeaveCase>& info) { return std::string(info.param.Name); });
+    ::testing::Values(InputCase{"F6", [] { QueueKey(0x4000); }},
+                      InputCase{"Letter", [] { QueueKey(0x1E61); }},
+                      InputCase{"CtrlLetter", [] { QueueKey(0x1E01, CtrlFlag); }},
+                      InputCase{"AltLetter", [] { QueueKey(0x1E00, AltFlag); }},
+                      InputCase{"CtrlAltDown", [] { QueueKey(input::KeyDown, CtrlFlag | AltFlag); }},
+                      InputCase{"Up", [] { QueueKey(input::KeyUp); }},
+                      InputCase{"ShiftTab", [] { QueueKey(input::KeyShiftTab); }},
+                      InputCase{"PgUp", [] { QueueKey(input::KeyPgUp); }},
+                      InputCase{"BracketBesideTheCloseBox", [] { QueueClick(3, 3); }},
+                      InputCase{"ReturnBesideSpace", [] { QueueClick(64, 25); }},
+                      InputCase{"OutsideEveryZone", [] { QueueClick(40, 10); }}),
+    testing_support::CaseName());
 
 TEST_F(Viewer, EndShowsTheLastLinesAndHomeTheFirst)
 {
@@ -292,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"PgUpOnTheHotKeyLine", [] { QueueClick(33, 25); }, 20},
                       MoveCase{"PgDnOnTheHotKeyLine", [] { QueueClick(40, 25); }, 58},
                       MoveCase{"ThumbPressedAndReleased", [] { QueueClick(ScrollCol, 13); }, 39}),
-    [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST_F(Viewer, PgDnWithTheLastLineOnTheBottomRowMovesOneLine)
 {
@@ -405,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldCase{"DownArrowHeldAtTheEnd", input::KeyEnd, 22, 5, 83, {25, 170}, 290},
                       HoldCase{"UpArrowHeldAtTheStart", 0, 4, 5, 1, {25, 170}, 290},
                       HoldCase{"UpArrowHeldUpToTheStart", input::KeyDown, 4, 2, 1, {50}, 170}),
-    [](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST_F(Viewer, HelpOpensFromItsCellsOnTheTopRowAndTheHotKeyLine)
 {
@@ -438,7 +414,7 @@ TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
     std::string path = GetParam().Make(scratch.Directory);
     if (path.empty()) GTEST_SKIP() << "the superuser reads every file";
     input::AddHotZone(7, 8, 9, 10, 777);
-    std::string before = Screen();
+    std::string before = Cells(1, 25);
     Check([] {
         EXPECT_EQ(RowText(12, 24, 55), "Disk error; unable to read file.");
         EXPECT_EQ(RowText(14, 26, 55), "Press any key to continue. . .");
@@ -446,7 +422,7 @@ TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
     });
     QueueKey(input::KeyEsc);
     View(path);
-    EXPECT_EQ(Screen(), before);
+    EXPECT_EQ(Cells(1, 25), before);
     ASSERT_NE(input::HotZoneList, nullptr);
     EXPECT_EQ(input::HotZoneList->Code, 777);
     EXPECT_EQ(input::HotZoneList->Next, nullptr);
@@ -470,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       chmod(path.c_str(), 0);
                                       return path;
                                   }}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 // The file changes under the viewer between keys; every command still works on the
 // bytes it can get, and nothing is read outside the buffer.
@@ -572,12 +548,12 @@ TEST_F(Printing, F5PrintsAndThePageShowsTheSameLinesAfterwards)
     QueueKey(input::KeyPgDn);
     QueueKey(input::KeyDown);
     std::string before;
-    Check([&] { before = Screen(); });
+    Check([&] { before = Cells(1, 25); });
     QueueKey(input::KeyF5);
     Check([] { EXPECT_EQ(RowText(12, 31, 48), "Get printer ready."); });
     QueueKey(input::KeyEnter);
     Check([&] {
-        EXPECT_EQ(Screen(), before);
+        EXPECT_EQ(Cells(1, 25), before);
         EXPECT_NE(Printed().find("  line 100\r\n"), std::string::npos);
     });
     QueueKey(input::KeyEsc);
@@ -589,10 +565,10 @@ TEST_F(Printing, CancellingAtTheFirstQuestionKeepsThePage)
     Write(NumberedLines(100));
     QueueKey(input::KeyEnd);
     std::string before;
-    Check([&] { before = Screen(); });
+    Check([&] { before = Cells(1, 25); });
     QueueClick(48, 25);  // "F5"
     QueueKey(input::KeyEsc);
-    Check([&] { EXPECT_EQ(Screen(), before); });
+    Check([&] { EXPECT_EQ(Cells(1, 25), before); });
     QueueKey(input::KeyEsc);
     View();
     EXPECT_EQ(Printed(), "");

@@ -1,5 +1,7 @@
 #include "platform/terminal/frame_writer.h"
 
+#include <algorithm>
+
 #include "platform/terminal/cp437.h"
 
 namespace platform::terminal {
@@ -46,6 +48,89 @@ std::string MoveTo(const FrameSettings& settings, int row, int column)
     return "\x1b[" + std::to_string(settings.Top + row + 1) + ";" + std::to_string(settings.Left + column + 1) + "H";
 }
 
+void SetSgr(std::string& out, Frame& shown, const std::string& sgr)
+{
+    if (sgr == shown.Sgr) return;
+    out += sgr;
+    shown.Sgr = sgr;
+}
+
+// A move of rows Top to Bottom by one row; Up: each row takes the one below it.
+struct BandScroll {
+    int Top = 0, Bottom = -1;
+    bool Up = false;
+    int SavedCells = 0;  // cells the scroll leaves right that would be written otherwise
+};
+
+// The scroll and its margins cost about as many bytes as this many cells.
+constexpr int MinimumSavedCells = 40;
+// What a scroll brings in at the band's edge: a blank in the background of the SGR sent
+// before it, that of attribute 00h, which is also what surrounds the screen.
+constexpr uint16_t ScrolledInCell = ' ';
+constexpr std::array<uint16_t, ScreenColumns> ScrolledInRow = [] {
+    std::array<uint16_t, ScreenColumns> row{};
+    row.fill(ScrolledInCell);
+    return row;
+}();
+
+int MatchingCells(const uint16_t* row, const uint16_t* other)
+{
+    int n = 0;
+    for (int c = 0; c < ScreenColumns; ++c) n += row[c] == other[c];
+    return n;
+}
+
+// The band whose scroll leaves the fewest cells to write. Per row of the new screen,
+// what showing the shown row below it, the one above it, or a scrolled-in row instead
+// of its own gains; then every band's total.
+BandScroll BestScroll(const Frame& shown, const FrameSettings& settings, const uint16_t* cells)
+{
+    auto now = [&](int row) { return cells + row * ScreenColumns; };
+    auto was = [&](int row) { return shown.Cells.data() + row * ScreenColumns; };
+    int fromBelow[ScreenRows] = {}, fromAbove[ScreenRows] = {}, scrolledIn[ScreenRows] = {};
+    for (int r = 0; r < ScreenRows; ++r) {
+        int own = MatchingCells(now(r), was(r));
+        if (r + 1 < ScreenRows) fromBelow[r] = MatchingCells(now(r), was(r + 1)) - own;
+        if (r > 0) fromAbove[r] = MatchingCells(now(r), was(r - 1)) - own;
+        // Where the terminal's blank is not ours, the scrolled-in row is written whole.
+        scrolledIn[r] = (settings.BackColourErase ? MatchingCells(now(r), ScrolledInRow.data()) : 0) - own;
+    }
+    BandScroll best;
+    for (int top = 0; top < ScreenRows; ++top) {
+        int up = 0, down = scrolledIn[top];
+        for (int bottom = top + 1; bottom < ScreenRows; ++bottom) {
+            up += fromBelow[bottom - 1];
+            down += fromAbove[bottom];
+            if (up + scrolledIn[bottom] > best.SavedCells) best = {top, bottom, true, up + scrolledIn[bottom]};
+            if (down > best.SavedCells) best = {top, bottom, false, down};
+        }
+    }
+    return best;
+}
+
+// Scrolls the band on the terminal and in the frame; answers the row scrolled in. The
+// margins span the terminal's width, so the blanks left and right of a centred screen
+// move too, onto blanks of the same black.
+int ScrollBand(std::string& out, Frame& shown, const FrameSettings& settings, const BandScroll& band)
+{
+    SetSgr(out, shown, SgrFor(0x00, settings.Colours));
+    int topMargin = settings.Top + band.Top + 1, bottomMargin = settings.Top + band.Bottom + 1;
+    out += "\x1b[" + std::to_string(topMargin) + ";" + std::to_string(bottomMargin) + "r";
+    // A line feed on the bottom margin moves the band up, a reverse index on the top margin down.
+    out += band.Up ? MoveTo(settings, band.Bottom, 0) + "\n" : MoveTo(settings, band.Top, 0) + "\x1bM";
+    // Setting and resetting the margins moves the cursor home.
+    out += "\x1b[r";
+    shown.CursorRow = shown.CursorColumn = -1;
+    auto row = [&](int r) { return shown.Cells.begin() + r * ScreenColumns; };
+    if (band.Up)
+        std::copy(row(band.Top + 1), row(band.Bottom + 1), row(band.Top));
+    else
+        std::copy_backward(row(band.Top), row(band.Bottom), row(band.Bottom + 1));
+    int scrolledIn = band.Up ? band.Bottom : band.Top;
+    std::copy(ScrolledInRow.begin(), ScrolledInRow.end(), row(scrolledIn));
+    return scrolledIn;
+}
+
 }  // namespace
 
 std::string SgrFor(uint8_t attr, ColourMode colours)
@@ -79,17 +164,21 @@ std::string RenderFrame(Frame& shown, const FrameSettings& settings, const uint1
         out += "\x1b[0m" + shown.Sgr + "\x1b[2J";
         shown.CursorRow = shown.CursorColumn = -1;
     }
+    int unknownRow = -1;
+    if (shown.Valid && settings.ScrollRegion) {
+        BandScroll band = BestScroll(shown, settings, cells);
+        if (band.SavedCells >= MinimumSavedCells) {
+            int scrolledIn = ScrollBand(out, shown, settings, band);
+            if (!settings.BackColourErase) unknownRow = scrolledIn;
+        }
+    }
     for (int i = 0; i < ScreenCells; ++i) {
-        if (shown.Valid && shown.Cells[i] == cells[i]) continue;
         int row = i / ScreenColumns, column = i % ScreenColumns;
+        if (shown.Valid && row != unknownRow && shown.Cells[i] == cells[i]) continue;
         auto ch = static_cast<uint8_t>(cells[i]);
         auto attr = static_cast<uint8_t>(cells[i] >> 8);
         if (row != shown.CursorRow || column != shown.CursorColumn) out += MoveTo(settings, row, column);
-        std::string sgr = SgrFor(attr, settings.Colours);
-        if (sgr != shown.Sgr) {
-            out += sgr;
-            shown.Sgr = sgr;
-        }
+        SetSgr(out, shown, SgrFor(attr, settings.Colours));
         out += CellGlyph(ch, attr, settings);
         shown.Cells[i] = cells[i];
         // After the last column the terminal's cursor waits to wrap: its place is unknown.

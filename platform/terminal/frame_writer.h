@@ -1,7 +1,9 @@
 #pragma once
 // Brings a terminal from the frame it shows to the emulated PC's text screen: only
 // the cells that changed, a cursor move only where the cursor is not already, SGR
-// only where the shown attribute changes. Pure code: the caller writes the bytes.
+// only where the shown attribute changes. Rows that moved by one row, as when the
+// viewer scrolls its text, go out as a scroll of their band where the terminal can
+// scroll a region. Pure code: the caller writes the bytes.
 
 #include <array>
 #include <cstdint>
@@ -17,6 +19,8 @@ struct FrameSettings {
     ColourMode Colours = ColourMode::Ansi16;
     bool Utf8 = true;
     int Left = 0, Top = 0;  // terminal cell (0-based) of the screen's top-left cell
+    bool ScrollRegion = false;     // rows between margins can be scrolled (terminfo csr)
+    bool BackColourErase = false;  // cleared cells take the current background (terminfo bce)
 };
 
 // What the terminal shows, as far as we have told it.

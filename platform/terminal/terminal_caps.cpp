@@ -82,6 +82,8 @@ TerminalCaps ReadTerminalCaps(int fd)
     bool insideScreen = std::getenv("STY") != nullptr && std::getenv("TMUX") == nullptr;
     caps.Mouse = !StringCap("kmous").empty() && !caps.LinuxConsole && !insideScreen;
     caps.BackspaceIsCtrlH = StringCap("kbs") == "\b";
+    caps.ScrollRegion = !StringCap("csr").empty();
+    caps.BackColourErase = tigetflag(const_cast<char*>("bce")) == 1;
     for (const NamedKey& k : NamedKeys) {
         std::string bytes = StringCap(k.Name);
         if (bytes.size() >= 2 && bytes[0] == '\x1b') caps.Keys.push_back(KeyString{bytes, k.Key, k.Modifiers});

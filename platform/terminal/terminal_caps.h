@@ -14,6 +14,8 @@ struct TerminalCaps {
     int Colours = 0;            // 0: no colours, a monochrome display
     bool TrueColour = false;    // COLORTERM says 24-bit colour works
     bool Mouse = false;         // xterm mouse reporting (terminfo kmous)
+    bool ScrollRegion = false;  // terminfo csr
+    bool BackColourErase = false;  // terminfo bce
     bool LinuxConsole = false;  // TERM=linux: its own bell tone escapes
     bool Utf8 = false;          // the locale's character set
     bool BackspaceIsCtrlH = false;

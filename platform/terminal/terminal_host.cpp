@@ -394,6 +394,8 @@ void HostStart()
     Decoder.KeyStrings = Caps.Keys;
     Settings.Colours = ColourModeOf(Caps);
     Settings.Utf8 = Caps.Utf8;
+    Settings.ScrollRegion = Caps.ScrollRegion;
+    Settings.BackColourErase = Caps.BackColourErase;
     BuildRestoreBytes();
     MachineSetup setup;
     setup.Display = Adapter::Vga;

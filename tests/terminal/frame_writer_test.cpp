@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
@@ -201,5 +202,216 @@ TEST_P(InEmulator, EveryGlyphAndColourArrives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, InEmulator, ::testing::Values(ColourMode::Ansi16, ColourMode::TrueColour));
+
+// A screen laid out as the viewer's: fixed rows around a band of text lines, and a
+// scroll bar right of the text whose thumb follows the first line shown.
+struct Layout {
+    int BandTop, BandBottom;
+};
+
+// Text line n: letters in a colour of its own, some lines ending in black blanks (the
+// blank a scroll brings in), some with a bright background.
+uint16_t LineCell(int n, int column)
+{
+    int length = 60 + n * 7 % 17;
+    if (column >= length) return Word(' ', static_cast<uint8_t>(n % 3 == 0 ? 0x00 : 0x70 | n % 7));
+    auto ch = static_cast<uint8_t>(column % 9 == 8 ? ' ' : 'a' + (n * 5 + column) % 26);
+    return Word(ch, static_cast<uint8_t>(n % 4 == 1 ? 0xF1 : 0x70 | n % 7));
+}
+
+Screen ViewerLike(const Layout& layout, int firstLine)
+{
+    Screen s;
+    int thumb = layout.BandTop + firstLine % (layout.BandBottom - layout.BandTop + 1);
+    for (int r = 0; r < ScreenRows; ++r) {
+        for (int c = 0; c < ScreenColumns; ++c) {
+            uint16_t& cell = s[r * ScreenColumns + c];
+            if (r < layout.BandTop || r > layout.BandBottom)
+                cell = Word(static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(0x1E + r % 3));
+            else if (c < 77)
+                cell = LineCell(firstLine + r - layout.BandTop, c);
+            else
+                cell = c == 78 ? Word(r == thumb ? 0xFE : 0xB1, 0x1B) : Word(' ', 0x17);
+        }
+    }
+    return s;
+}
+
+constexpr Layout Viewer{3, 21};
+
+FrameSettings Scrolling(ColourMode colours = ColourMode::Ansi16)
+{
+    FrameSettings settings;
+    settings.Colours = colours;
+    settings.ScrollRegion = true;
+    settings.BackColourErase = true;
+    return settings;
+}
+
+// What a viewer's Down and Up keys cost: the scroll, one text row and the thumb's cells.
+TEST(FrameWriter, AOneRowScrollCostsAFewCellsInsteadOfARedraw)
+{
+    size_t bytes[2][2] = {};
+    for (bool scrollRegion : {false, true}) {
+        Frame shown;
+        FrameSettings settings = Scrolling();
+        settings.ScrollRegion = scrollRegion;
+        RenderFrame(shown, settings, ViewerLike(Viewer, 40).data(), Hidden());
+        std::string down = RenderFrame(shown, settings, ViewerLike(Viewer, 41).data(), Hidden());
+        std::string up = RenderFrame(shown, settings, ViewerLike(Viewer, 40).data(), Hidden());
+        EXPECT_EQ(Count(down, "\x1b[4;22r"), scrollRegion ? 1 : 0) << down;
+        EXPECT_EQ(Count(up, "\x1b[4;22r"), scrollRegion ? 1 : 0) << up;
+        bytes[scrollRegion][0] = down.size();
+        bytes[scrollRegion][1] = up.size();
+    }
+    RecordProperty("DownBytes", std::to_string(bytes[0][0]) + " -> " + std::to_string(bytes[1][0]));
+    RecordProperty("UpBytes", std::to_string(bytes[0][1]) + " -> " + std::to_string(bytes[1][1]));
+    for (int key = 0; key < 2; ++key) {
+        EXPECT_LT(bytes[1][key], 250u);
+        EXPECT_LT(bytes[1][key] * 4, bytes[0][key]);
+    }
+}
+
+// Changes that are no shift of rows go out as cells, however much of the screen they touch.
+TEST(FrameWriter, ChangesThatAreNoShiftSendNoScroll)
+{
+    Screen uniform = Filled(Word('=', 0x1F));
+    Screen oneCell = ViewerLike(Viewer, 40);
+    oneCell[10 * 80 + 5] = Word('#', 0x4F);
+    Screen newPage = ViewerLike(Viewer, 40 + 19);
+    struct {
+        const char* Name;
+        Screen Before, After;
+    } cases[] = {
+        {"one cell", ViewerLike(Viewer, 40), oneCell},
+        {"a new page", ViewerLike(Viewer, 40), newPage},
+        {"equal rows, one cell", uniform, [&] { Screen s = uniform; s[12 * 80] = Word('#', 0x1F); return s; }()},
+    };
+    for (const auto& c : cases) {
+        Frame shown;
+        RenderFrame(shown, Scrolling(), c.Before.data(), Hidden());
+        std::string out = RenderFrame(shown, Scrolling(), c.After.data(), Hidden());
+        EXPECT_EQ(Count(out, "\x1b[r"), 0) << c.Name << ": " << out;
+    }
+}
+
+// The terminal's screen after frames sent one after the other, compared cell by cell
+// with the screen a full redraw of the last frame gives: whatever the writer chose to
+// send, the terminal must show the same.
+class ScrollInEmulator : public ::testing::TestWithParam<std::tuple<ColourMode, bool, bool>> {
+protected:
+    static constexpr int Rows = 31, Columns = 96;  // room for a centred screen
+    struct Terminal {
+        Terminal()
+        {
+            vt = vterm_new(Rows, Columns);
+            vterm_set_utf8(vt, 1);
+            screen = vterm_obtain_screen(vt);
+            vterm_screen_reset(screen, 1);
+        }
+        ~Terminal() { vterm_free(vt); }
+        void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+        VTermScreenCell Cell(int row, int column)
+        {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+            return cell;
+        }
+        VTermPos CursorPosition()
+        {
+            VTermPos at{};
+            vterm_state_get_cursorpos(vterm_obtain_state(vt), &at);
+            return at;
+        }
+        VTerm* vt;
+        VTermScreen* screen;
+    };
+
+    void SetUp() override
+    {
+        settings = Scrolling(std::get<0>(GetParam()));
+        settings.BackColourErase = std::get<1>(GetParam());
+        if (std::get<2>(GetParam())) {
+            settings.Left = (Columns - ScreenColumns) / 2;
+            settings.Top = (Rows - ScreenRows) / 2;
+        } else {
+            settings.Left = settings.Top = 0;
+        }
+    }
+
+    // Sends the screen to the terminal; true when it went out with a scroll.
+    bool Send(const Screen& video)
+    {
+        std::string out = RenderFrame(shown, settings, video.data(), cursor);
+        terminal.Feed(out);
+        return Count(out, "\x1b[r") == 1;
+    }
+
+    void ExpectSameAsRedraw(const Screen& video, const std::string& step)
+    {
+        Terminal redrawn;
+        Frame fresh;
+        redrawn.Feed(RenderFrame(fresh, settings, video.data(), cursor));
+        VTermPos at = terminal.CursorPosition(), expected = redrawn.CursorPosition();
+        ASSERT_TRUE(at.row == expected.row && at.col == expected.col) << step << ": cursor";
+        // A cell the terminal cleared holds no character, one written with a space holds
+        // the space. Where the terminal's blank is not ours, every cell of the screen
+        // must have been written, as a redraw writes them.
+        auto glyph = [&](const VTermScreenCell& cell) {
+            return cell.chars[0] == 0 && settings.BackColourErase ? U' ' : cell.chars[0];
+        };
+        auto same = [&](VTermScreenCell& a, VTermScreenCell& b) {
+            return glyph(a) == glyph(b) && vterm_color_is_equal(&a.fg, &b.fg) && vterm_color_is_equal(&a.bg, &b.bg) &&
+                   a.attrs.bold == b.attrs.bold && a.attrs.underline == b.attrs.underline &&
+                   a.attrs.reverse == b.attrs.reverse;
+        };
+        for (int r = 0; r < Rows; ++r) {
+            for (int c = 0; c < Columns; ++c) {
+                VTermScreenCell a = terminal.Cell(r, c), b = redrawn.Cell(r, c);
+                ASSERT_TRUE(same(a, b)) << step << ": terminal cell " << r << "," << c;
+            }
+        }
+        ASSERT_EQ(RenderFrame(shown, settings, video.data(), cursor), "") << step;
+    }
+
+    FrameSettings settings;
+    Frame shown;
+    Terminal terminal;
+    CursorState cursor{ScreenRows - 1, 5, true};
+};
+
+TEST_P(ScrollInEmulator, ScrolledBandsShowTheSameAsARedraw)
+{
+    const Layout bands[] = {{3, 21}, {0, 24}, {0, 1}, {23, 24}, {10, 14}};
+    for (const Layout& band : bands) {
+        std::string name = "band " + std::to_string(band.BandTop) + "-" + std::to_string(band.BandBottom);
+        int first = 100;
+        Screen video = ViewerLike(band, first);
+        Send(video);
+        // Down three lines, up five, down one: each a scroll with the thumb moving too.
+        for (int step : {1, 1, 1, -1, -1, -1, -1, -1, 1}) {
+            first += step;
+            video = ViewerLike(band, first);
+            std::string at = name + ", line " + std::to_string(first);
+            EXPECT_TRUE(Send(video)) << at;
+            ExpectSameAsRedraw(video, at);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+constexpr ColourMode AllModes[] = {ColourMode::Monochrome, ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour};
+
+std::string TerminalName(const ::testing::TestParamInfo<std::tuple<ColourMode, bool, bool>>& info)
+{
+    static constexpr const char* ModeNames[] = {"Monochrome", "Ansi8", "Ansi16", "TrueColour"};
+    auto [mode, backColourErase, centred] = info.param;
+    return std::string(ModeNames[static_cast<int>(mode)]) + (backColourErase ? "_Bce" : "_NoBce") +
+           (centred ? "_Centred" : "_Exact");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ScrollInEmulator,
+                         ::testing::Combine(::testing::ValuesIn(AllModes), ::testing::Bool(), ::testing::Bool()),
+                         TerminalName);
 
 }  // namespace

@@ -1,0 +1,54 @@
+#include "tests/e2e/support/viewer_printing.h"
+
+namespace e2e {
+
+namespace {
+
+constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+constexpr std::string_view ViewerKeys = "F5 Print";
+constexpr std::string_view ReadyNotice = "Get printer ready.";
+constexpr const char* KeyUp = "\x1b[A";
+constexpr const char* KeyF5 = "\x1b[15~";
+
+}  // namespace
+
+bool OpenInstructions(PtySession& session, const std::string& disk, const std::vector<std::string>& environment)
+{
+    SessionOptions options;
+    options.Program = VRSHELL_BINARY;
+    options.WorkingDirectory = disk;
+    options.Environment = environment;
+    if (!StartSession(session, options) || !WaitForText(session, RunEntry)) return false;
+    Send(session, KeyUp);
+    Send(session, "\r");
+    return WaitForText(session, ViewerKeys);
+}
+
+bool PressF5AndGo(PtySession& session)
+{
+    Send(session, KeyF5);
+    if (!WaitForText(session, ReadyNotice)) return false;
+    Send(session, "\r");
+    return true;
+}
+
+bool BackInTheViewer(PtySession& session, const std::function<bool()>& printed, std::chrono::milliseconds deadline)
+{
+    return WaitUntil(
+        session,
+        [&](PtySession& s) {
+            return printed() && ScreenContains(s, ViewerKeys) && !ScreenContains(s, "Printing...") &&
+                   !ScreenContains(s, PrinterQuestion) && !ScreenContains(s, ReadyNotice);
+        },
+        deadline);
+}
+
+bool LeaveViewerAndMenu(PtySession& session)
+{
+    Send(session, "\x1b");
+    if (!WaitForText(session, RunEntry)) return false;
+    Send(session, "\x1b");
+    return WaitForExit(session) && ExitCode(session) == 0;
+}
+
+}  // namespace e2e

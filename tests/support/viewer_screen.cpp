@@ -1,0 +1,34 @@
+#include "tests/support/viewer_screen.h"
+
+#include "platform/headless/headless_host.h"
+
+namespace testing_support {
+
+std::string NumberedLines(int n, std::string_view tail)
+{
+    std::string text;
+    for (int i = 1; i <= n; ++i) {
+        text += "line " + std::to_string(i);
+        text += tail;
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string RowLine(int row)
+{
+    std::string text = platform::headless::RowText(row, 2, 77);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+std::string Cells(int firstRow, int lastRow)
+{
+    std::string all;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        all += platform::headless::RowText(row);
+        for (int col = 1; col <= 80; ++col) all += static_cast<char>(platform::headless::AttrAt(row, col));
+    }
+    return all;
+}
+
+}  // namespace testing_support

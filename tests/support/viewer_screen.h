@@ -1,0 +1,19 @@
+#pragma once
+// Texts for the viewer to show, and what the emulated screen shows of them.
+
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+// "line 1" to "line n", each followed by tail and ended by CR LF.
+std::string NumberedLines(int n, std::string_view tail = {});
+
+// The line on a text row of the launcher's viewer (columns 2-77), without the blanks
+// after it.
+std::string RowLine(int row);
+
+// Every cell of the rows: for each row its 80 characters, then its 80 attributes.
+std::string Cells(int firstRow, int lastRow);
+
+}  // namespace testing_support
