@@ -1,7 +1,6 @@
 #include "platform/cups_printer.h"
 
 #include <cups/cups.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/runtime.h"
+#include "platform/sigpipe_guard.h"
 
 namespace platform {
 
@@ -71,26 +71,12 @@ void StartWait()
     WaitStarted = std::chrono::steady_clock::now();
 }
 
-// A server that has gone answers EPIPE; the SIGPIPE that comes with it must not end
-// the shell. It is held back during the call and taken if the call raised it.
+// Every call that may block on the server counts its stall from its start.
 template <typename Call>
-auto WithoutSigpipe(Call call)
+auto Bounded(Call call)
 {
-    sigset_t pipeOnly, previous, pending;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
-    sigpending(&pending);
-    bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
     StartWait();
-    auto result = call();
-    sigpending(&pending);
-    if (!alreadyPending && sigismember(&pending, SIGPIPE) == 1) {
-        timespec noWait {};
-        sigtimedwait(&pipeOnly, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return result;
+    return WithoutSigpipe(call);
 }
 
 http_t* ConnectToServer()
@@ -116,7 +102,7 @@ bool FindDestination()
     Http = ConnectToServer();
     if (Http == nullptr) return false;
     std::string queue = Setting.substr(CupsPrefix.size());
-    Dest = WithoutSigpipe([&] { return cupsGetNamedDest(Http, queue.empty() ? nullptr : queue.c_str(), nullptr); });
+    Dest = Bounded([&] { return cupsGetNamedDest(Http, queue.empty() ? nullptr : queue.c_str(), nullptr); });
     return Dest != nullptr;
 }
 
@@ -142,7 +128,7 @@ const char* JobTitle()
 
 bool WriteToJob(const void* bytes, std::size_t count)
 {
-    return WithoutSigpipe([&] {
+    return Bounded([&] {
         return cupsWriteRequestData(Http, static_cast<const char*>(bytes), count) == HTTP_STATUS_CONTINUE &&
                httpFlushWrite(Http) >= 0;
     });
@@ -184,7 +170,7 @@ void CancelJob()
                                       CancelTimeoutMs, nullptr);
     if (http == nullptr) return;
     BoundWaits(http);
-    WithoutSigpipe([&] { return cupsCancelDestJob(http, Dest, JobId); });
+    Bounded([&] { return cupsCancelDestJob(http, Dest, JobId); });
     httpClose(http);
 }
 
@@ -203,12 +189,12 @@ bool Succeeded(ipp_status_t status)
 bool CreateJob()
 {
     auto create = [] { return cupsCreateDestJob(Http, Dest, Info, &JobId, JobTitle(), 0, nullptr); };
-    ipp_status_t created = WithoutSigpipe(create);
+    ipp_status_t created = Bounded(create);
     for (auto busySince = std::chrono::steady_clock::now(); created == IPP_STATUS_ERROR_BUSY;) {
         WaitStarted = busySince;
         if (KeepWaiting(Http, nullptr) == 0) return false;
         std::this_thread::sleep_for(BusyRetryDelay);
-        created = WithoutSigpipe(create);
+        created = Bounded(create);
     }
     return Succeeded(created) && JobId != 0;
 }
@@ -217,10 +203,10 @@ bool StartJob()
 {
     if (Printout == nullptr) Printout = std::tmpfile();
     if (Printout == nullptr || !FindDestination() || !FindResource()) return false;
-    Info = WithoutSigpipe([] { return cupsCopyDestInfo(Http, Dest); });
+    Info = Bounded([] { return cupsCopyDestInfo(Http, Dest); });
     if (Info == nullptr || !CreateJob()) return false;
     // Plain text lets a spooler with a driver lay out the pages and honour form feeds.
-    http_status_t started = WithoutSigpipe([] {
+    http_status_t started = Bounded([] {
         return cupsStartDestDocument(Http, Dest, Info, JobId, JobTitle(), CUPS_FORMAT_TEXT, 0, nullptr, 1);
     });
     return started == HTTP_STATUS_CONTINUE && ResendPrintout();
@@ -263,7 +249,7 @@ bool SpoolerHasDefault()
 {
     http_t* http = ConnectToServer();
     if (http == nullptr) return false;
-    cups_dest_t* dest = WithoutSigpipe([&] { return cupsGetNamedDest(http, nullptr, nullptr); });
+    cups_dest_t* dest = Bounded([&] { return cupsGetNamedDest(http, nullptr, nullptr); });
     httpClose(http);
     if (dest == nullptr) return false;
     cupsFreeDests(1, dest);
@@ -306,7 +292,7 @@ uint16_t SpoolerEndJob()
         // The server's answer to the document is read here rather than through
         // cupsFinishDestDocument, which reports an older status when the connection
         // has gone.
-        ipp_t* answer = WithoutSigpipe([] { return cupsGetResponse(Http, Resource.c_str()); });
+        ipp_t* answer = Bounded([] { return cupsGetResponse(Http, Resource.c_str()); });
         completed = answer != nullptr && Succeeded(ippGetStatusCode(answer));
         ippDelete(answer);
         if (!completed) CancelJob();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/runtime.h"
+#include "platform/sigpipe_guard.h"
 
 namespace platform {
 
@@ -99,32 +99,11 @@ bool WaitWritable(int64_t stalledSince)
     return false;
 }
 
-// A FIFO whose reader has gone answers EPIPE; the SIGPIPE that comes with it must not
-// end the shell. It is held back during the write and taken if the write raised it.
-ssize_t WriteWithoutSigpipe(const uint8_t* bytes, std::size_t count)
-{
-    sigset_t pipeOnly, previous, pending;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
-    sigpending(&pending);
-    bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-    ssize_t n = write(Fd, bytes, count);
-    int writeError = errno;
-    if (n < 0 && writeError == EPIPE && !alreadyPending) {
-        timespec noWait {};
-        sigtimedwait(&pipeOnly, nullptr, &noWait);
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = writeError;
-    return n;
-}
-
 bool WriteAll(const uint8_t* bytes, std::size_t count)
 {
     int64_t stalledSince = MonotonicMs();
     while (count > 0) {
-        ssize_t n = WriteWithoutSigpipe(bytes, count);
+        ssize_t n = WithoutSigpipe([&] { return write(Fd, bytes, count); });
         if (n > 0) {
             bytes += n;
             count -= static_cast<std::size_t>(n);

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/cups_printer.h"
 #include "platform/dos.h"
 #include "platform/printer_port.h"
+#include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
 
 namespace {
@@ -179,6 +181,8 @@ struct FaultCase {
     const char* Setting;  // "" for a CUPS server that is not there
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
+
 class SpoolerFaultTest : public SpoolerTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
@@ -201,6 +205,6 @@ TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
 INSTANTIATE_TEST_SUITE_P(Destinations, SpoolerFaultTest,
                          ::testing::Values(FaultCase {"NoServer", ""}, FaultCase {"UnknownQueue", "cups:nosuchqueue"},
                                            FaultCase {"RefusingQueue", "cups:closed"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         testing_support::CaseName());
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/bios.h"
 #include "platform/headless/headless_host.h"
 #include "screen/display.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
@@ -17,6 +20,8 @@ struct AdapterCase {
     bool SnowCheck;
     bool Probed;
 };
+
+void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.Name; }
 
 class AdapterDetection : public ::testing::TestWithParam<AdapterCase> {};
 
@@ -39,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, AdapterDetection,
                                            AdapterCase{"Ega", Adapter::Ega, 0xB800, false, true},
                                            AdapterCase{"Mcga", Adapter::Mcga, 0xB800, false, true},
                                            AdapterCase{"Vga", Adapter::Vga, 0xB800, false, true}),
-                         [](const auto& info) { return info.param.Name; });
+                         testing_support::CaseName());
 
 TEST(AdapterDetection, MonochromeModeOnAVgaMakesNoProbe)
 {

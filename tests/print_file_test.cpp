@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/runtime.h"
 #include "printing/printer.h"
+#include "tests/support/named_case.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/shell_fixture.h"
 #include "viewer/print_file.h"
@@ -135,6 +137,8 @@ struct LayoutCase {
     std::string Printed;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.Name; }
+
 class PrintFileLayout : public PrintFileTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(PrintFileLayout, PrintsTheFormattedLinesInPages)
@@ -169,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"ThreePages", NumberedLines(53 * 3), LauncherTitle,
                    "\r\n" + LauncherHeading + "\r\n" + PrintedLines(1, 53) + PageStart(2) + PrintedLines(54, 106) +
                        PageStart(3) + PrintedLines(107, 159) + "\f"}),
-    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST_F(PrintFileTest, PrintingTwicePrintsTheSameBytesTwice)
 {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/headless/headless_host.h"
 #include "platform/runtime.h"
 #include "printing/printer.h"
+#include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
@@ -234,6 +236,8 @@ struct RetryCase {
     int Questions;
 };
 
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.Name; }
+
 class PrinterRetry : public PrinterTest, public ::testing::WithParamInterface<RetryCase> {};
 
 TEST_P(PrinterRetry, AsksUntilThePieceGoesOutOrTheUserStops)
@@ -281,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 false,
                                 "hello\r\n",
                                 2}),
-    [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST_F(PrinterTest, AStopAnsweredAtThePageBreakPrintsNothingMore)
 {
@@ -323,6 +327,8 @@ struct FaultCase {
     std::function<std::string(const std::string& directory)> Setting;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
+
 class PrinterFault : public PrinterTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(PrinterFault, IsReportedAsAPrinterFault)
@@ -353,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
                                     return fifo;
                                 }}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 class PrinterFifo : public PrinterTest {
 protected:

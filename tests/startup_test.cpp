@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "shell/startup.h"
+#include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
@@ -17,6 +19,7 @@ using testing_support::ExitCodeOf;
 using testing_support::StartShell;
 
 struct CommandLineCase {
+    const char* Name;
     std::vector<std::string> Words;
     bool Version, Help, NoMouse;
 };
@@ -36,23 +39,25 @@ const std::string EightyMore(80, 'X');
 
 void PrintTo(const CommandLineCase& c, std::ostream* os)
 {
+    *os << c.Name << ": ";
     for (const std::string& w : c.Words) *os << '[' << w << ']';
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Words, CommandLine,
-    ::testing::Values(CommandLineCase{{}, false, false, false},
-                      CommandLineCase{{"/ver"}, true, false, false},
-                      CommandLineCase{{"/Ver"}, true, false, false},
-                      CommandLineCase{{"/V"}, false, false, false},
-                      CommandLineCase{{"/VERSION"}, false, false, false},
-                      CommandLineCase{{"-VER"}, false, false, false},
-                      CommandLineCase{{"/VER/NOMOUSE"}, false, false, false},
-                      CommandLineCase{{"/nomouse", "/VER"}, true, false, true},
-                      CommandLineCase{{"/?", "/ver"}, true, true, false},
-                      CommandLineCase{{"/VER" + EightyMore}, false, false, false},
+    ::testing::Values(CommandLineCase{"NoWords", {}, false, false, false},
+                      CommandLineCase{"LowerCase", {"/ver"}, true, false, false},
+                      CommandLineCase{"MixedCase", {"/Ver"}, true, false, false},
+                      CommandLineCase{"Abbreviated", {"/V"}, false, false, false},
+                      CommandLineCase{"Lengthened", {"/VERSION"}, false, false, false},
+                      CommandLineCase{"Dash", {"-VER"}, false, false, false},
+                      CommandLineCase{"TwoSwitchesInOneWord", {"/VER/NOMOUSE"}, false, false, false},
+                      CommandLineCase{"NoMouseAndVersion", {"/nomouse", "/VER"}, true, false, true},
+                      CommandLineCase{"HelpAndVersion", {"/?", "/ver"}, true, true, false},
+                      CommandLineCase{"OverlongWord", {"/VER" + EightyMore}, false, false, false},
                       // DOS splits the tail at every code of 20h or less, tabs included.
-                      CommandLineCase{{"x\t/?\x01/NOMOUSE"}, false, true, true}));
+                      CommandLineCase{"ControlCodesSplitWords", {"x\t/?\x01/NOMOUSE"}, false, true, true}),
+    testing_support::CaseName());
 
 std::vector<std::string> ConsoleLines()
 {

@@ -17,6 +17,7 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
+#include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
 
 namespace {
@@ -173,6 +174,6 @@ INSTANTIATE_TEST_SUITE_P(Destinations, CupsQueueInATerminal,
                          ::testing::Values(QueueCase {"DefaultDestination", "cups:"},
                                            QueueCase {"NamedQueue", "cups:vrshell"},
                                            QueueCase {"UnsetLpt1", nullptr}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         testing_support::CaseName());
 
 }  // namespace

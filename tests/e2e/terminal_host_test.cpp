@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/support/pty_session.h"
+#include "tests/support/named_case.h"
 
 extern char** environ;
 
@@ -48,9 +51,12 @@ void ExpectRestored(e2e::PtySession& session)
 }
 
 struct TextCase {
+    const char* Name;
     const char* Switch;
     const char* Line;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.Name; }
 
 class ConsoleText : public ::testing::TestWithParam<TextCase> {};
 
@@ -66,8 +72,9 @@ TEST_P(ConsoleText, GoesToStandardOutputWithoutTheFullScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, ConsoleText,
-                         ::testing::Values(TextCase{"/VER", "Vornhold Reach Shell version 1.02  (Rev 1)"},
-                                           TextCase{"/?", " /NOMOUSE disables mouse input"}));
+                         ::testing::Values(TextCase{"Version", "/VER", "Vornhold Reach Shell version 1.02  (Rev 1)"},
+                                           TextCase{"Help", "/?", " /NOMOUSE disables mouse input"}),
+                         testing_support::CaseName());
 
 // PC colour n as the ANSI palette index the terminal is told: red and blue swapped.
 int AnsiIndex(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
@@ -129,6 +136,8 @@ struct KeyCase {
     const char* Shown;  // code/shift flags as the probe shows the key
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
+
 class Keys : public ::testing::TestWithParam<KeyCase> {};
 
 // Each case ends with "z" so that a dropped key still shows a count change.
@@ -150,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"CtrlAltX", "\x1b\x18", "2D00/0C"}, KeyCase{"Enter", "\r", "1C0D/00"},
                       KeyCase{"LoneEsc", "\x1b", "011B/00"}, KeyCase{"Utf8", "é", "0082/00"},
                       KeyCase{"F12Dropped", "\x1b[24~z", "2C7A/00  "}, KeyCase{"TwoKeys", " \x1b[B", "5000/00 3920/00"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST(TerminalHost, DroppedKeysNeverArrive)
 {
@@ -279,7 +288,8 @@ TEST_P(Signals, EndWithCode255AndRestoreTheTerminal)
     ExpectRestored(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Break, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Break, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string("SIG") + sigabbrev_np(info.param); });
 
 TEST(TerminalHost, CrashRestoresTheTerminalAndDiesOfTheSignal)
 {

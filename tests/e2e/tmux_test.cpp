@@ -18,6 +18,7 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
@@ -155,12 +156,14 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                          });
 
 struct KeyScript {
+    const char* Name;
     std::vector<std::string> Keys;
     int ExitCode;
 };
 
 void PrintTo(const KeyScript& script, std::ostream* out)
 {
+    *out << script.Name << ": ";
     for (const std::string& key : script.Keys) *out << key << " ";
     *out << "-> " << script.ExitCode;
 }
@@ -176,14 +179,15 @@ TEST_P(TmuxKeyTest, KeysChooseTheExitCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, TmuxKeyTest,
-                         ::testing::Values(KeyScript{{"Escape"}, 0},
-                                           KeyScript{{"Enter"}, 1},
-                                           KeyScript{{"Down", "Enter"}, 0},
-                                           KeyScript{{"Up", "Up", "Enter"}, 0},
-                                           KeyScript{{"Down", "Down", "Down", "Enter"}, 1},
-                                           KeyScript{{"Home", "Down", "Enter"}, 1},
-                                           KeyScript{{"PageDown", "PageUp", "Down", "Enter"}, 1},
-                                           KeyScript{{"Tab", "BSpace", "Enter"}, 1}));
+                         ::testing::Values(KeyScript{"EscapeLeaves", {"Escape"}, 0},
+                                           KeyScript{"EnterRuns", {"Enter"}, 1},
+                                           KeyScript{"DownReachesExit", {"Down", "Enter"}, 0},
+                                           KeyScript{"UpTwiceWrapsToExit", {"Up", "Up", "Enter"}, 0},
+                                           KeyScript{"DownThriceWrapsToRun", {"Down", "Down", "Down", "Enter"}, 1},
+                                           KeyScript{"HomeThenDownIsRun", {"Home", "Down", "Enter"}, 1},
+                                           KeyScript{"PageDownPageUpThenDownIsRun", {"PageDown", "PageUp", "Down", "Enter"}, 1},
+                                           KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1}),
+                         testing_support::CaseName());
 
 // A session with a client attached, as a user sits at it: the client runs in a
 // pseudo-terminal whose emulator shows what tmux drew, and clicks go into the client

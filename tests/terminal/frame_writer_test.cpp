@@ -2,11 +2,21 @@
 #include <vterm.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <tuple>
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
+#include "tests/support/named_case.h"
+
+// In the mode's own namespace, where the test framework looks for it, so that
+// parameters show as the mode's name.
+namespace platform::terminal {
+
+void PrintTo(ColourMode mode, std::ostream* os);
+
+}  // namespace platform::terminal
 
 namespace {
 
@@ -24,6 +34,12 @@ Screen Filled(uint16_t word)
 uint16_t Word(uint8_t ch, uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ch); }
 
 CursorState Hidden() { return CursorState{}; }
+
+const char* ModeName(ColourMode mode)
+{
+    static constexpr const char* Names[] = {"Monochrome", "Ansi8", "Ansi16", "TrueColour"};
+    return Names[static_cast<int>(mode)];
+}
 
 int Count(const std::string& haystack, const std::string& needle)
 {
@@ -95,10 +111,13 @@ TEST(FrameWriter, AnInvalidFrameRepaintsEverythingOnBlack)
 }
 
 struct SgrCase {
+    const char* Name;
     uint8_t Attr;
     ColourMode Mode;
     const char* Sgr;
 };
+
+void PrintTo(const SgrCase& c, std::ostream* os) { *os << c.Name; }
 
 class Renditions : public ::testing::TestWithParam<SgrCase> {};
 
@@ -109,15 +128,22 @@ TEST_P(Renditions, ShowTheAttributeInExplicitColours)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Renditions,
-    ::testing::Values(SgrCase{0x07, ColourMode::Ansi16, "\x1b[37;40m"}, SgrCase{0x1E, ColourMode::Ansi16, "\x1b[93;44m"},
-                      SgrCase{0x4C, ColourMode::Ansi16, "\x1b[91;41m"}, SgrCase{0x36, ColourMode::Ansi16, "\x1b[33;46m"},
-                      SgrCase{0xF0, ColourMode::Ansi16, "\x1b[30;107m"}, SgrCase{0x1E, ColourMode::Ansi8, "\x1b[0;1;33;44m"},
-                      SgrCase{0xC1, ColourMode::Ansi8, "\x1b[0;34;41m"},
-                      SgrCase{0x1E, ColourMode::TrueColour, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
-                      SgrCase{0x86, ColourMode::TrueColour, "\x1b[38;2;170;85;0;48;2;85;85;85m"},
-                      SgrCase{0x07, ColourMode::Monochrome, "\x1b[0m"}, SgrCase{0x0F, ColourMode::Monochrome, "\x1b[0;1m"},
-                      SgrCase{0x70, ColourMode::Monochrome, "\x1b[0;7m"}, SgrCase{0x01, ColourMode::Monochrome, "\x1b[0;4m"},
-                      SgrCase{0x09, ColourMode::Monochrome, "\x1b[0;1;4m"}, SgrCase{0x00, ColourMode::Monochrome, "\x1b[0m"}));
+    ::testing::Values(SgrCase{"Ansi16GreyOnBlack", 0x07, ColourMode::Ansi16, "\x1b[37;40m"},
+                      SgrCase{"Ansi16YellowOnBlue", 0x1E, ColourMode::Ansi16, "\x1b[93;44m"},
+                      SgrCase{"Ansi16LightRedOnRed", 0x4C, ColourMode::Ansi16, "\x1b[91;41m"},
+                      SgrCase{"Ansi16BrownOnCyan", 0x36, ColourMode::Ansi16, "\x1b[33;46m"},
+                      SgrCase{"Ansi16BlackOnBrightWhite", 0xF0, ColourMode::Ansi16, "\x1b[30;107m"},
+                      SgrCase{"Ansi8YellowAsBoldBrown", 0x1E, ColourMode::Ansi8, "\x1b[0;1;33;44m"},
+                      SgrCase{"Ansi8BrightBackgroundDimmed", 0xC1, ColourMode::Ansi8, "\x1b[0;34;41m"},
+                      SgrCase{"TrueColourYellowOnBlue", 0x1E, ColourMode::TrueColour, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
+                      SgrCase{"TrueColourBrownOnDarkGrey", 0x86, ColourMode::TrueColour, "\x1b[38;2;170;85;0;48;2;85;85;85m"},
+                      SgrCase{"MonochromeNormal", 0x07, ColourMode::Monochrome, "\x1b[0m"},
+                      SgrCase{"MonochromeBright", 0x0F, ColourMode::Monochrome, "\x1b[0;1m"},
+                      SgrCase{"MonochromeReverse", 0x70, ColourMode::Monochrome, "\x1b[0;7m"},
+                      SgrCase{"MonochromeUnderline", 0x01, ColourMode::Monochrome, "\x1b[0;4m"},
+                      SgrCase{"MonochromeBrightUnderline", 0x09, ColourMode::Monochrome, "\x1b[0;1;4m"},
+                      SgrCase{"MonochromeInvisible", 0x00, ColourMode::Monochrome, "\x1b[0m"}),
+    testing_support::CaseName());
 
 TEST(FrameWriter, MonochromeInvisibleCellsAndAsciiStandIns)
 {
@@ -201,7 +227,8 @@ TEST_P(InEmulator, EveryGlyphAndColourArrives)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, InEmulator, ::testing::Values(ColourMode::Ansi16, ColourMode::TrueColour));
+INSTANTIATE_TEST_SUITE_P(Colours, InEmulator, ::testing::Values(ColourMode::Ansi16, ColourMode::TrueColour),
+                         [](const auto& info) { return std::string(ModeName(info.param)); });
 
 // A screen laid out as the viewer's: fixed rows around a band of text lines, and a
 // scroll bar right of the text whose thumb follows the first line shown.
@@ -404,9 +431,8 @@ constexpr ColourMode AllModes[] = {ColourMode::Monochrome, ColourMode::Ansi8, Co
 
 std::string TerminalName(const ::testing::TestParamInfo<std::tuple<ColourMode, bool, bool>>& info)
 {
-    static constexpr const char* ModeNames[] = {"Monochrome", "Ansi8", "Ansi16", "TrueColour"};
     auto [mode, backColourErase, centred] = info.param;
-    return std::string(ModeNames[static_cast<int>(mode)]) + (backColourErase ? "_Bce" : "_NoBce") +
+    return std::string(ModeName(mode)) + (backColourErase ? "_Bce" : "_NoBce") +
            (centred ? "_Centred" : "_Exact");
 }
 
@@ -415,3 +441,5 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ScrollInEmulator,
                          TerminalName);
 
 }  // namespace
+
+void platform::terminal::PrintTo(ColourMode mode, std::ostream* os) { *os << ModeName(mode); }
