@@ -18,16 +18,12 @@
 #include <string>
 
 #include "tests/e2e/support/pty_session.h"
+#include "tests/e2e/support/viewer_printing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
-constexpr std::string_view ViewerKeys = "F5 Print";
-constexpr std::string_view PrinterQuestion = "Paper out or printer not ready.";
-constexpr const char* KeyUp = "\x1b[A";
-constexpr const char* KeyF5 = "\x1b[15~";
 const std::string Title = "Instructions for Playing Vornhold Reach";
 
 std::string BytesOf(const fs::path& path)
@@ -66,38 +62,15 @@ protected:
     void OpenInstructions(const std::string& port)
     {
         Session = std::make_unique<e2e::PtySession>();
-        e2e::SessionOptions options;
-        options.Program = VRSHELL_BINARY;
-        options.WorkingDirectory = Disk.string();
-        options.Environment = {"VRSHELL_LPT1=" + port};
-        ASSERT_TRUE(e2e::StartSession(*Session, options));
-        ASSERT_TRUE(e2e::WaitForText(*Session, RunEntry)) << e2e::ScreenText(*Session);
-        e2e::Send(*Session, KeyUp);
-        e2e::Send(*Session, "\r");
-        ASSERT_TRUE(e2e::WaitForText(*Session, ViewerKeys)) << e2e::ScreenText(*Session);
+        ASSERT_TRUE(e2e::OpenInstructions(*Session, Disk.string(), {"VRSHELL_LPT1=" + port}))
+            << e2e::ScreenText(*Session);
     }
-    void PressF5AndGo()
-    {
-        e2e::Send(*Session, KeyF5);
-        ASSERT_TRUE(e2e::WaitForText(*Session, "Get printer ready.")) << e2e::ScreenText(*Session);
-        e2e::Send(*Session, "\r");
-    }
-    // The boxes are gone, and the printout is complete where the test can tell.
+    void PressF5AndGo() { ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << e2e::ScreenText(*Session); }
     bool BackInTheViewer(const std::function<bool()>& printed = [] { return true; })
     {
-        return e2e::WaitUntil(*Session, [&](e2e::PtySession& s) {
-            return printed() && e2e::ScreenContains(s, ViewerKeys) && !e2e::ScreenContains(s, "Printing...") &&
-                   !e2e::ScreenContains(s, PrinterQuestion) && !e2e::ScreenContains(s, "Get printer ready.");
-        });
+        return e2e::BackInTheViewer(*Session, printed);
     }
-    void LeaveViewerAndMenu()
-    {
-        e2e::Send(*Session, "\x1b");
-        ASSERT_TRUE(e2e::WaitForText(*Session, RunEntry)) << e2e::ScreenText(*Session);
-        e2e::Send(*Session, "\x1b");
-        ASSERT_TRUE(e2e::WaitForExit(*Session)) << e2e::ScreenText(*Session);
-        EXPECT_EQ(e2e::ExitCode(*Session), 0);
-    }
+    void LeaveViewerAndMenu() { ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << e2e::ScreenText(*Session); }
     std::string Drain()
     {
         char chunk[4096];
@@ -205,7 +178,7 @@ TEST_F(PrintInATerminal, AFailingPrinterAsksAndNGoesBackToTheViewer)
 {
     OpenInstructions("/dev/full");
     PressF5AndGo();
-    ASSERT_TRUE(e2e::WaitForText(*Session, PrinterQuestion)) << e2e::ScreenText(*Session);
+    ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << e2e::ScreenText(*Session);
     ASSERT_TRUE(e2e::ScreenContains(*Session, "Try again?")) << e2e::ScreenText(*Session);
     e2e::Send(*Session, "n");
     ASSERT_TRUE(BackInTheViewer()) << e2e::ScreenText(*Session);
@@ -217,7 +190,7 @@ TEST_F(PrintInATerminal, APrinterConnectedBeforeYGetsThePrintout)
     const fs::path port = Disk / "lpt1";
     OpenInstructions(port.string());
     PressF5AndGo();
-    ASSERT_TRUE(e2e::WaitForText(*Session, PrinterQuestion)) << e2e::ScreenText(*Session);
+    ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << e2e::ScreenText(*Session);
     std::ofstream(port, std::ios::binary).flush();
     e2e::Send(*Session, "y");
     ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(port))) << e2e::ScreenText(*Session);
