@@ -108,17 +108,17 @@ TEST_F(Console, TonesGoThroughTheTimerAndThePort)
 {
     Tone(18);
     EXPECT_TRUE(Tones().empty());
-    Tone(880);
-    Delay(60);
-    Tone(440);
-    Delay(60);
+    Tone(1000);
+    Delay(30);
+    Tone(500);  // a new divisor while the speaker sounds
+    Delay(10);
     Silence();
     std::vector<ToneRecord> tones = Tones();
     ASSERT_EQ(tones.size(), 3u);
-    EXPECT_EQ(tones[0].Hertz, 880u);
-    EXPECT_EQ(tones[0].Length, 60u);
-    EXPECT_EQ(tones[1].Hertz, 440u);
-    EXPECT_EQ(tones[1].Length, 60u);
+    EXPECT_EQ(tones[0].Hertz, 1000u);
+    EXPECT_EQ(tones[0].Length, 30u);
+    EXPECT_EQ(tones[1].Hertz, 500u);
+    EXPECT_EQ(tones[1].Length, 10u);
     EXPECT_EQ(tones[2].Hertz, 0u);
 }
 
