@@ -131,6 +131,32 @@ int ScrollBand(std::string& out, Frame& shown, const FrameSettings& settings, co
     return scrolledIn;
 }
 
+// Where an erase leaves the terminal's own colours, the blanks around a centred screen
+// are written one by one, in the black that is current.
+void PaintSurroundings(std::string& out, const FrameSettings& settings)
+{
+    auto blanks = [&](int row, int column, int count) {
+        if (count > 0)
+            out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H" + std::string(count, ' ');
+    };
+    int right = settings.Left + ScreenColumns;
+    for (int row = 0; row < settings.Rows; ++row) {
+        if (row >= settings.Top && row < settings.Top + ScreenRows) {
+            blanks(row, 0, settings.Left);
+            blanks(row, right, settings.Columns - right);
+        } else {
+            blanks(row, 0, settings.Columns);
+        }
+    }
+}
+
+// A full-width scroll brings in a row whose cells beside the screen would take the
+// terminal's own colours where an erase does not use ours.
+bool CanScroll(const FrameSettings& settings)
+{
+    return settings.ScrollRegion && (settings.BackColourErase || settings.Columns <= ScreenColumns);
+}
+
 }  // namespace
 
 std::string SgrFor(uint8_t attr, ColourMode colours)
@@ -162,10 +188,11 @@ std::string RenderFrame(Frame& shown, const FrameSettings& settings, const uint1
         // Everything around the screen in black, whatever the terminal's own colours.
         shown.Sgr = SgrFor(0x00, settings.Colours);
         out += "\x1b[0m" + shown.Sgr + "\x1b[2J";
+        if (!settings.BackColourErase) PaintSurroundings(out, settings);
         shown.CursorRow = shown.CursorColumn = -1;
     }
     int unknownRow = -1;
-    if (shown.Valid && settings.ScrollRegion) {
+    if (shown.Valid && CanScroll(settings)) {
         BandScroll band = BestScroll(shown, settings, cells);
         if (band.SavedCells >= MinimumSavedCells) {
             int scrolledIn = ScrollBand(out, shown, settings, band);

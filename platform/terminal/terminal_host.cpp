@@ -150,6 +150,8 @@ void QuerySize()
     TooSmall = rows < ScreenRows || columns < ScreenColumns;
     Settings.Left = std::max(0, (columns - ScreenColumns) / 2);
     Settings.Top = std::max(0, (rows - ScreenRows) / 2);
+    Settings.Columns = columns;
+    Settings.Rows = rows;
 }
 
 // Everything the terminal shows is unknown: the next frame paints it all.

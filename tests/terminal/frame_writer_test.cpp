@@ -361,6 +361,8 @@ protected:
         if (std::get<2>(GetParam())) {
             settings.Left = (Columns - ScreenColumns) / 2;
             settings.Top = (Rows - ScreenRows) / 2;
+            settings.Columns = Columns;
+            settings.Rows = Rows;
         } else {
             settings.Left = settings.Top = 0;
         }
@@ -420,11 +422,53 @@ TEST_P(ScrollInEmulator, ScrolledBandsShowTheSameAsARedraw)
             first += step;
             video = ViewerLike(band, first);
             std::string at = name + ", line " + std::to_string(first);
-            EXPECT_TRUE(Send(video)) << at;
+            // Without bce a scroll would bring in default colours beside a centred screen.
+            EXPECT_EQ(Send(video), settings.BackColourErase || !std::get<2>(GetParam())) << at;
             ExpectSameAsRedraw(video, at);
             if (HasFatalFailure()) return;
         }
     }
+}
+
+// A terminal whose erase keeps its own (here white) background: every cell around
+// the centred screen must still end up black, because the writer paints it.
+TEST(FrameWriter, WithoutBceTheCellsAroundTheScreenArePaintedBlack)
+{
+    constexpr int Rows = 29, Columns = 90;
+    FrameSettings settings;
+    settings.Left = 5;
+    settings.Top = 2;
+    settings.Columns = Columns;
+    settings.Rows = Rows;
+    settings.BackColourErase = false;
+    Frame shown;
+    Screen video = Filled(Word('x', 0x1E));
+    std::string out = RenderFrame(shown, settings, video.data(), Hidden());
+    const std::string erase = "\x1b[2J";
+    ASSERT_NE(out.find(erase), std::string::npos);
+    out.erase(out.find(erase), erase.size());
+
+    VTerm* vt = vterm_new(Rows, Columns);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    VTermColor white, black;
+    vterm_color_rgb(&white, 255, 255, 255);
+    vterm_color_rgb(&black, 0, 0, 0);
+    vterm_state_set_default_colors(vterm_obtain_state(vt), &black, &white);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt, out.data(), out.size());
+    int defaultColoured = 0;
+    for (int row = 0; row < Rows; ++row)
+        for (int column = 0; column < Columns; ++column) {
+            bool inside = row >= 2 && row < 2 + ScreenRows && column >= 5 && column < 5 + ScreenColumns;
+            if (inside) continue;
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+            defaultColoured += VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 1 : 0;
+        }
+    vterm_free(vt);
+    EXPECT_EQ(defaultColoured, 0);
 }
 
 constexpr ColourMode AllModes[] = {ColourMode::Monochrome, ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour};

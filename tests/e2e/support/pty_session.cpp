@@ -52,6 +52,11 @@ int SetTermProp(VTermProp prop, VTermValue* value, void* user)
     case VTERM_PROP_ALTSCREEN: state.AltScreen = value->boolean != 0; break;
     case VTERM_PROP_CURSORVISIBLE: state.CursorVisible = value->boolean != 0; break;
     case VTERM_PROP_MOUSE: state.MouseMode = value->number; break;
+    case VTERM_PROP_TITLE:
+    case VTERM_PROP_ICONNAME:
+        ++state.TitleChanges;
+        state.Title = value->string != nullptr ? value->string : "";
+        break;
     default: break;
     }
     return 1;

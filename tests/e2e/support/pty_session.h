@@ -72,6 +72,8 @@ struct TerminalState {
     int MouseMode = 0;           // 0 off, 1 clicks (1000), 2 drag (1002), 3 any motion (1003)
     int CursorRow = 1, CursorColumn = 1;
     int Bells = 0;               // BEL bytes received
+    int TitleChanges = 0;        // window or icon titles set (OSC 0, 1, 2)
+    std::string Title;           // the last of them
 };
 
 struct PtySession {
