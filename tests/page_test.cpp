@@ -71,7 +71,6 @@ protected:
     void SetUp() override
     {
         testing_support::StartShell();
-        viewer::InitViewer();
     }
     void TearDown() override { viewer::FreeTextBuffer(); }
 

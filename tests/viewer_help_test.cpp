@@ -26,10 +26,7 @@ class Help : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
-        viewer::InitViewer();
-        windows::DrawDesktop();
-        windows::DrawPage();
+        testing_support::StartWithViewerBackdrop();
         file = std::make_unique<ScratchFile>(NumberedLines(80, " of the text to read"));
         QueueKey(input::KeyPgDn);
         QueueKey(input::KeyDown);

@@ -63,10 +63,7 @@ class Viewer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
-        viewer::InitViewer();
-        windows::DrawDesktop();
-        windows::DrawPage();
+        testing_support::StartWithViewerBackdrop();
     }
 
     void Write(const std::string& bytes) { file = std::make_unique<ScratchFile>(bytes); }

@@ -1,8 +1,17 @@
 #include "tests/support/viewer_screen.h"
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/shell_fixture.h"
+#include "windows/panels.h"
 
 namespace testing_support {
+
+void StartWithViewerBackdrop()
+{
+    StartShell();
+    windows::DrawDesktop();
+    windows::DrawPage();
+}
 
 std::string NumberedLines(int n, std::string_view tail)
 {

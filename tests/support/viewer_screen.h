@@ -6,6 +6,9 @@
 
 namespace testing_support {
 
+// The shell started, with the screen the launcher paints before it opens the viewer.
+void StartWithViewerBackdrop();
+
 // "line 1" to "line n", each followed by tail and ended by CR LF.
 std::string NumberedLines(int n, std::string_view tail = {});
 
