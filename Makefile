@@ -1,7 +1,7 @@
 # The two commands a newcomer runs: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bench packages clean
+.PHONY: run test build windows bench packages clean
 
 run: build
 	cd disk && ./play.sh
@@ -10,10 +10,19 @@ build: packages
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 	cmake --build build -j$(JOBS) --target vrshell
 
+# vrshell.exe for Windows, cross-built with mingw-w64.
+windows: packages
+	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/windows -j$(JOBS) --target vrshell
+
+# The Linux tests, then the Windows build's tests under wine.
 test: packages
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVRSHELL_SANITIZE=ON -DVRSHELL_TESTS=ON
 	cmake --build build/test -j$(JOBS)
 	cd build/test && ctest --output-on-failure -j$(JOBS)
+	cmake -S . -B build/windows-test -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Debug -DVRSHELL_TESTS=ON
+	cmake --build build/windows-test -j$(JOBS)
+	cd build/windows-test && ctest --output-on-failure -j$(JOBS)
 
 bench: build
 	bench/run

@@ -1,17 +1,11 @@
 #include "platform/dos.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <vector>
 
 #include "platform/bios.h"
 #include "platform/host.h"
-#include "platform/memory.h"
+#include "platform/os_files.h"
 #include "platform/printer_port.h"
 #include "platform/runtime.h"
 
@@ -28,7 +22,7 @@ constexpr int MaxHandles = 20;
 struct HandleSlot {
     bool Open = false;
     bool Printer = false;
-    int Fd = -1;
+    OsFile File = NoOsFile;
     uint16_t DeviceInfo = 0;
 };
 HandleSlot Handles[MaxHandles];
@@ -52,36 +46,11 @@ bool NewHandle(FileHandle& handle)
     return false;
 }
 
-uint16_t ErrnoToDos(int error)
+// DOS names match in any letter case.
+bool SameDosName(std::string_view a, std::string_view b)
 {
-    switch (error) {
-    case ENOENT: return ErrorFileNotFound;
-    case ENOTDIR: return ErrorPathNotFound;
-    case EMFILE:
-    case ENFILE: return ErrorTooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return ErrorAccessDenied;
-    default: return ErrorReadFault;
-    }
-}
-
-// A DOS name in the current directory, whatever the case of the name on disk.
-std::string FindDosName(std::string_view name)
-{
-    std::string wanted(name);
-    if (wanted.find('/') != std::string::npos || access(wanted.c_str(), F_OK) == 0) return wanted;
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return wanted;
-    std::string found = wanted;
-    while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, wanted.c_str()) == 0) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 }  // namespace
@@ -125,21 +94,13 @@ void ExitProgram(int code)
 uint16_t OpenFile(std::string_view name, FileHandle& handle)
 {
     CheckBreak();
-    std::string path = FindDosName(name);
-    // Non-blocking, so that a FIFO given the file's name cannot hang the open.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return ErrnoToDos(errno);
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return ErrorAccessDenied;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    OsFile file = NoOsFile;
+    if (uint16_t error = OsOpenForReading(name, file); error != 0) return error;
     if (!NewHandle(handle)) {
-        close(fd);
+        OsClose(file);
         return ErrorTooManyFiles;
     }
-    Handles[handle].Fd = fd;
+    Handles[handle].File = file;
     return 0;
 }
 
@@ -147,20 +108,14 @@ uint16_t FileSize(FileHandle handle, int64_t& size)
 {
     HandleSlot* slot = SlotFor(handle);
     if (slot == nullptr || slot->Printer) return ErrorInvalidHandle;
-    struct stat info {};
-    if (fstat(slot->Fd, &info) != 0) return ErrorReadFault;
-    size = info.st_size;
-    return 0;
+    return OsFileSize(slot->File, size);
 }
 
 uint16_t FilePosition(FileHandle handle, int64_t& position)
 {
     HandleSlot* slot = SlotFor(handle);
     if (slot == nullptr || slot->Printer) return ErrorInvalidHandle;
-    off_t at = lseek(slot->Fd, 0, SEEK_CUR);
-    if (at < 0) return ErrorReadFault;
-    position = at;
-    return 0;
+    return OsFilePosition(slot->File, position);
 }
 
 uint16_t SeekFile(FileHandle handle, int64_t position)
@@ -169,8 +124,8 @@ uint16_t SeekFile(FileHandle handle, int64_t position)
     ++DosCalls.Seeks;
     HandleSlot* slot = SlotFor(handle);
     if (slot == nullptr || slot->Printer) return ErrorInvalidHandle;
-    if (position < 0 || lseek(slot->Fd, position, SEEK_SET) < 0) return ErrorReadFault;
-    return 0;
+    if (position < 0) return ErrorReadFault;
+    return OsSeek(slot->File, position);
 }
 
 uint16_t ReadFile(FileHandle handle, void* buffer, uint16_t count, uint16_t& got)
@@ -180,22 +135,14 @@ uint16_t ReadFile(FileHandle handle, void* buffer, uint16_t count, uint16_t& got
     got = 0;
     HandleSlot* slot = SlotFor(handle);
     if (slot == nullptr || slot->Printer) return ErrorInvalidHandle;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (got < count) {
-        ssize_t n = read(slot->Fd, bytes + got, count - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ErrorReadFault;
-        if (n == 0) break;
-        got = static_cast<uint16_t>(got + n);
-    }
-    return 0;
+    return OsRead(slot->File, buffer, count, got);
 }
 
 uint16_t CloseFile(FileHandle handle)
 {
     HandleSlot* slot = SlotFor(handle);
     if (slot == nullptr) return ErrorInvalidHandle;
-    if (slot->Fd >= 0) close(slot->Fd);
+    if (slot->File != NoOsFile) OsClose(slot->File);
     *slot = HandleSlot{};
     return 0;
 }
@@ -208,7 +155,7 @@ void CloseAllFiles()
 
 uint16_t OpenDevice(std::string_view name, FileHandle& handle)
 {
-    if (strncasecmp(std::string(name).c_str(), "LPT1", 5) != 0) return ErrorFileNotFound;
+    if (!SameDosName(name, "LPT1")) return ErrorFileNotFound;
     if (!NewHandle(handle)) return ErrorTooManyFiles;
     Handles[handle].Printer = true;
     Handles[handle].DeviceInfo = 0x80C0;  // a character device

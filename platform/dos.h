@@ -1,7 +1,8 @@
 #pragma once
 // The DOS services the shell calls, one typed function per INT 21h service, served by
-// POSIX. Results are DOS-style: 0 for success or a DOS error code; a device fault is
-// 150 plus the critical-error code and never prompts.
+// the operating system underneath (os_files.h, printer_port.h). Results are DOS-style:
+// 0 for success or a DOS error code; a device fault is 150 plus the critical-error
+// code and never prompts.
 
 #include <cstdint>
 #include <string>

@@ -521,9 +521,10 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "vrshell-lpt-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         printerDir = pattern;
-        // A printer that is connected: the file exists and takes every byte.
-        std::ofstream(printerDir + "/lpt1").flush();
-        setenv("VRSHELL_LPT1", (printerDir + "/lpt1").c_str(), 1);
+        // A printer that is connected: the file exists and takes every byte. It is not
+        // named lpt1, which is the printer device itself in every folder on Windows.
+        std::ofstream(printerDir + "/printout").flush();
+        setenv("VRSHELL_LPT1", (printerDir + "/printout").c_str(), 1);
         Viewer::SetUp();
     }
     void TearDown() override
@@ -533,7 +534,7 @@ protected:
     }
     std::string Printed()
     {
-        std::ifstream in(printerDir + "/lpt1", std::ios::binary);
+        std::ifstream in(printerDir + "/printout", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     std::string printerDir;

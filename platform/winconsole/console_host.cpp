@@ -1,0 +1,377 @@
+// The host for Windows users: the emulated PC's screen, keyboard and mouse on the
+// Windows console, which is itself a grid of cells with the PC's attributes and
+// whose key events carry the PC's scan codes.
+
+#include <windows.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/memory.h"
+#include "platform/runtime.h"
+#include "platform/terminal/cp437.h"
+#include "platform/winconsole/console_frame.h"
+#include "platform/winconsole/console_input.h"
+
+namespace platform {
+
+namespace {
+
+using namespace winconsole;
+
+// During long work the screen is sent at most this often.
+constexpr uint64_t FrameIntervalMs = 30;
+constexpr uint16_t EscKey = 0x011B;
+constexpr WORD BlankAttribute = 0x07;
+constexpr const char* TooSmallNotice = "vrshell needs a terminal of at least 80 x 25";
+
+HANDLE Input = INVALID_HANDLE_VALUE;
+HANDLE Previous = INVALID_HANDLE_VALUE;  // the screen buffer shown before ours
+HANDLE Screen = INVALID_HANDLE_VALUE;
+HANDLE Wake = nullptr;                   // set by the control handler
+DWORD OriginalInputMode = 0;
+volatile LONG FullScreen = 0;
+bool MouseInput = false;
+
+COORD WindowSize{0, 0};
+Layout Place;
+ConsoleFrame Shown;
+bool NoticeShown = false;
+CONSOLE_CURSOR_INFO ShownCursorInfo{};
+COORD ShownCursorAt{-1, -1};
+bool CursorKnown = false;
+
+bool RecordHeldBack = false;
+uint64_t LastFrameAt = 0;
+uint32_t ToneHertz = 0;
+
+uint64_t Now() { return HostMilliseconds(); }
+
+// Only what a crashing process can still do: the console's own buffer and modes back.
+void GiveConsoleBack()
+{
+    SetConsoleMode(Input, OriginalInputMode);
+    SetConsoleActiveScreenBuffer(Previous);
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*)
+{
+    if (FullScreen) GiveConsoleBack();
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int number)
+{
+    if (FullScreen) GiveConsoleBack();
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+}
+
+// Runs on a thread of its own. The break is served by the shell's thread, which
+// runs the exit hooks and ends the program; after a close the system ends the
+// process as soon as this returns, so it waits for that instead.
+BOOL WINAPI OnControlEvent(DWORD event)
+{
+    RequestBreak();
+    SetEvent(Wake);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(INFINITE);
+    return TRUE;
+}
+
+bool HasMouse()
+{
+    DWORD buttons = 0;
+    return GetNumberOfConsoleMouseButtons(&buttons) && buttons > 0;
+}
+
+void SetInputMode()
+{
+    // Ctrl+C and Ctrl+Break go to the control handler. While the shell reads the
+    // mouse, quick-edit (the console's own selection) is off.
+    DWORD mode = ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    mode |= OriginalInputMode & ENABLE_INSERT_MODE;
+    mode |= MouseInput ? ENABLE_MOUSE_INPUT : OriginalInputMode & ENABLE_QUICK_EDIT_MODE;
+    SetConsoleMode(Input, mode);
+}
+
+// Everything the console shows is unknown: the next frame writes it all.
+void ForgetShownFrame()
+{
+    Shown.Valid = false;
+    NoticeShown = false;
+    CursorKnown = false;
+}
+
+void ClearBuffer()
+{
+    DWORD cells = static_cast<DWORD>(WindowSize.X) * static_cast<DWORD>(WindowSize.Y), written = 0;
+    FillConsoleOutputCharacterW(Screen, L' ', cells, COORD{0, 0}, &written);
+    FillConsoleOutputAttribute(Screen, BlankAttribute, cells, COORD{0, 0}, &written);
+}
+
+// The buffer is made as large as the window, so that the console shows no scroll
+// bars and the screen stays where it was put.
+void FollowWindowSize()
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(Screen, &info)) return;
+    COORD window{static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1),
+                 static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1)};
+    if (window.X == WindowSize.X && window.Y == WindowSize.Y) return;
+    if (window.X != info.dwSize.X || window.Y != info.dwSize.Y) {
+        if (SetConsoleScreenBufferSize(Screen, window)) GetConsoleScreenBufferInfo(Screen, &info);
+    }
+    WindowSize = window;
+    Place = LayoutFor(info.srWindow.Left, info.srWindow.Top, window.X, window.Y);
+    ForgetShownFrame();
+    ClearBuffer();
+}
+
+void EnterFullScreen()
+{
+    if (FullScreen) return;
+    if (!GetConsoleMode(Input, &OriginalInputMode))
+        FatalError("standard input must be a console to show the screen");
+    Previous = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    Screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (Previous == INVALID_HANDLE_VALUE || Screen == INVALID_HANDLE_VALUE || !SetConsoleActiveScreenBuffer(Screen))
+        FatalError("cannot open a screen buffer on the console");
+    FullScreen = 1;
+    SetInputMode();
+    WindowSize = COORD{0, 0};
+    FollowWindowSize();
+}
+
+void LeaveFullScreen()
+{
+    if (!FullScreen) return;
+    FullScreen = 0;
+    // Keys and clicks still on their way are dropped, so that they do not reach the
+    // program that has the console after us.
+    FlushConsoleInputBuffer(Input);
+    GiveConsoleBack();
+    CloseHandle(Screen);
+    CloseHandle(Previous);
+    Screen = Previous = INVALID_HANDLE_VALUE;
+    MouseInput = false;
+}
+
+void ShowNotice()
+{
+    if (NoticeShown) return;
+    ClearBuffer();
+    std::string notice(TooSmallNotice);
+    std::wstring text(notice.begin(), notice.begin() + std::min<size_t>(notice.size(), WindowSize.X));
+    DWORD written = 0;
+    WriteConsoleOutputCharacterW(Screen, text.data(), static_cast<DWORD>(text.size()), COORD{0, 0}, &written);
+    CONSOLE_CURSOR_INFO hidden{1, FALSE};
+    SetConsoleCursorInfo(Screen, &hidden);
+    NoticeShown = true;
+    Shown.Valid = false;
+    CursorKnown = false;
+}
+
+void WriteRun(const uint16_t* cells, const CellRun& run)
+{
+    CHAR_INFO out[ScreenColumns];
+    int length = run.Last - run.First + 1;
+    for (int i = 0; i < length; ++i) out[i] = CellInfo(cells[run.Row * ScreenColumns + run.First + i]);
+    SMALL_RECT region{static_cast<SHORT>(Place.Place.Left + run.First), static_cast<SHORT>(Place.Place.Top + run.Row),
+                      static_cast<SHORT>(Place.Place.Left + run.Last), static_cast<SHORT>(Place.Place.Top + run.Row)};
+    WriteConsoleOutputW(Screen, out, COORD{static_cast<SHORT>(length), 1}, COORD{0, 0}, &region);
+}
+
+void ShowCursor()
+{
+    int column = PeekByte(BiosDataSegment, CursorPositionOffset);
+    int row = PeekByte(BiosDataSegment, CursorPositionOffset + 1);
+    CONSOLE_CURSOR_INFO info = CursorInfoFor(PeekByte(BiosDataSegment, CursorStartLineOffset),
+                                             PeekByte(BiosDataSegment, CursorEndLineOffset));
+    if (row >= ScreenRows || column >= ScreenColumns) info.bVisible = FALSE;
+    COORD at{static_cast<SHORT>(Place.Place.Left + column), static_cast<SHORT>(Place.Place.Top + row)};
+    if (info.bVisible && (!CursorKnown || at.X != ShownCursorAt.X || at.Y != ShownCursorAt.Y)) {
+        SetConsoleCursorPosition(Screen, at);
+        ShownCursorAt = at;
+    }
+    if (!CursorKnown || info.bVisible != ShownCursorInfo.bVisible || info.dwSize != ShownCursorInfo.dwSize) {
+        SetConsoleCursorInfo(Screen, &info);
+        ShownCursorInfo = info;
+    }
+    CursorKnown = true;
+}
+
+void ShowFrame()
+{
+    EnterFullScreen();
+    if (!MouseInput && CurrentSetup().MouseDriver && Counters.MouseCalls > 0) {
+        MouseInput = true;
+        SetInputMode();
+    }
+    FollowWindowSize();
+    if (!Place.Fits) {
+        ShowNotice();
+    } else {
+        NoticeShown = false;
+        uint16_t cells[ScreenCells];
+        uint16_t segment = ActiveScreenSegment();
+        for (int i = 0; i < ScreenCells; ++i) cells[i] = PeekWord(segment, static_cast<uint16_t>(2 * i));
+        for (const CellRun& run : ChangedRuns(Shown, cells)) WriteRun(cells, run);
+        ShowCursor();
+    }
+    LastFrameAt = Now();
+}
+
+void ShowFrameIfDue()
+{
+    if (!FullScreen || Now() - LastFrameAt >= FrameIntervalMs) ShowFrame();
+}
+
+void ServiceBreak()
+{
+    if (BreakRequested()) ExitProgram(UserBreakExitCode);
+}
+
+// While the notice hides the screen, no key or click may act on it; Esc is the way out.
+RecordEffect ApplyHidden(const INPUT_RECORD& record)
+{
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) return RecordEffect::Resized;
+    if (record.EventType == KEY_EVENT && TranslateKey(record.Event.KeyEvent).Code == EscKey) ExitProgram(0);
+    return RecordEffect::Ignored;
+}
+
+// Takes the records that have arrived, without waiting; true when the keyboard
+// buffer or the mouse changed.
+bool TakeInput(bool& buttonsChanged)
+{
+    bool applied = false;
+    RecordHeldBack = false;
+    for (;;) {
+        DWORD pending = 0;
+        if (!GetNumberOfConsoleInputEvents(Input, &pending)) {
+            // The console is gone, as with a closed terminal.
+            RequestBreak();
+            return applied;
+        }
+        INPUT_RECORD record{};
+        DWORD got = 0;
+        if (pending == 0 || !PeekConsoleInputW(Input, &record, 1, &got) || got == 0) return applied;
+        RecordEffect effect =
+            Place.Fits ? ApplyRecord(record, Place.Place, buttonsChanged) : ApplyHidden(record);
+        if (effect == RecordEffect::HeldBack) {
+            RecordHeldBack = true;
+            return applied;
+        }
+        ReadConsoleInputW(Input, &record, 1, &got);
+        if (effect == RecordEffect::Applied) applied = true;
+        if (effect == RecordEffect::Resized) ShowFrame();
+    }
+}
+
+// Blocks until the console has input or a control event came, or the timeout passes.
+// A record held back for the next round keeps the console's input signalled, so
+// then only a control event ends the wait early.
+void WaitForInput(DWORD timeoutMs)
+{
+    HANDLE handles[2] = {Wake, Input};
+    WaitForMultipleObjects(RecordHeldBack ? 1 : 2, handles, FALSE, timeoutMs);
+}
+
+}  // namespace
+
+void HostStart()
+{
+    Input = GetStdHandle(STD_INPUT_HANDLE);
+    if (Wake == nullptr) Wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnControlEvent, TRUE);
+    SetUnhandledExceptionFilter(OnCrash);
+    std::signal(SIGABRT, OnAbort);
+    MachineSetup setup;
+    setup.Display = Adapter::Vga;
+    setup.VideoMode = 3;
+    setup.MouseDriver = HasMouse();
+    ResetMachine(setup);
+}
+
+void HostIdle()
+{
+    ServiceBreak();
+    ShowFrame();
+    bool buttonsChanged = false;
+    if (TakeInput(buttonsChanged)) return;
+    WaitForInput(INFINITE);
+    ServiceBreak();
+    TakeInput(buttonsChanged);
+}
+
+void HostPoll()
+{
+    ServiceBreak();
+    ShowFrameIfDue();
+    bool buttonsChanged = false;
+    TakeInput(buttonsChanged);
+}
+
+void HostDelay(uint32_t milliseconds)
+{
+    ServiceBreak();
+    ShowFrameIfDue();
+    uint64_t end = Now() + milliseconds;
+    // The tone sounds for the pause that follows it; Beep returns when it has.
+    if (ToneHertz != 0) Beep(ToneHertz, milliseconds);
+    bool buttonsChanged = false;
+    for (uint64_t now = Now(); now < end; now = Now()) {
+        TakeInput(buttonsChanged);
+        WaitForInput(static_cast<DWORD>(end - now));
+        ServiceBreak();
+        ShowFrameIfDue();
+    }
+    TakeInput(buttonsChanged);
+}
+
+uint64_t HostMilliseconds() { return GetTickCount64(); }
+
+void HostTone(uint32_t hertz) { ToneHertz = hertz; }
+
+void HostSilence() { ToneHertz = 0; }
+
+void HostConsoleOutput(std::string_view cp437Text)
+{
+    // With the full screen up, the text is on the emulated screen already.
+    if (FullScreen) return;
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0, written = 0;
+    if (GetConsoleMode(out, &mode)) {
+        std::wstring text;
+        for (char c : cp437Text) {
+            if (c == '\n') text += L'\r';
+            text += c == '\n' ? L'\n' : static_cast<wchar_t>(terminal::Cp437ToUnicode(static_cast<uint8_t>(c)));
+        }
+        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    } else {
+        // Redirected, the bytes stay code page 437, as a DOS program's output does.
+        std::string text;
+        for (char c : cp437Text) {
+            if (c == '\n') text += '\r';
+            text += c;
+        }
+        ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+}
+
+void HostRestore() { LeaveFullScreen(); }
+
+void HostExit(int code)
+{
+    HostRestore();
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+}  // namespace platform

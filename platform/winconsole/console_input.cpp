@@ -1,0 +1,124 @@
+#include "platform/winconsole/console_input.h"
+
+#include <algorithm>
+
+#include "platform/bios.h"
+#include "platform/bios_keys.h"
+#include "platform/terminal/cp437.h"
+
+namespace platform::winconsole {
+
+namespace {
+
+constexpr DWORD CtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+constexpr DWORD AltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+constexpr int UnitsPerCell = 8;
+
+uint8_t ShiftFlagsOf(DWORD state)
+{
+    uint8_t flags = 0;
+    if (state & SHIFT_PRESSED) flags |= ShiftFlag;
+    if (state & CtrlKeys) flags |= CtrlFlag;
+    if (state & AltKeys) flags |= AltFlag;
+    if (state & SCROLLLOCK_ON) flags |= ScrollLockFlag;
+    if (state & NUMLOCK_ON) flags |= NumLockFlag;
+    if (state & CAPSLOCK_ON) flags |= CapsLockFlag;
+    return flags;
+}
+
+bool Printable(wchar_t c) { return c >= 0x20 && c != 0x7F; }
+
+// The character typed, with the key's scan code; 0 for a character code page 437
+// does not have.
+uint16_t CharacterCode(uint8_t scan, wchar_t c)
+{
+    int byte = terminal::Cp437FromUnicode(static_cast<char32_t>(c));
+    if (byte < 0) return 0;
+    return static_cast<uint16_t>(scan << 8 | byte);
+}
+
+KeyForm FormOf(DWORD state)
+{
+    if (state & AltKeys) return KeyForm::Alt;
+    if (state & CtrlKeys) return KeyForm::Ctrl;
+    if (state & SHIFT_PRESSED) return KeyForm::Shift;
+    return KeyForm::Plain;
+}
+
+uint16_t CodeOf(const KEY_EVENT_RECORD& key, DWORD state)
+{
+    auto scan = static_cast<uint8_t>(key.wVirtualScanCode);
+    wchar_t c = key.uChar.UnicodeChar;
+    KeyForm form = FormOf(state);
+    // Ctrl and Alt forms are the BIOS's own; alone or with Shift, a key types the
+    // character of the keyboard layout (and Num Lock) in use.
+    if (form == KeyForm::Alt || form == KeyForm::Ctrl) return BiosKeyCode(scan, form);
+    if (Printable(c)) return CharacterCode(scan, c);
+    // A character key that typed nothing (a dead key) makes no code.
+    if (TypesCharacter(scan)) return 0;
+    return BiosKeyCode(scan, form);
+}
+
+RecordEffect ApplyKey(const KEY_EVENT_RECORD& key)
+{
+    KeyStroke stroke = TranslateKey(key);
+    if (stroke.Code == 0) return RecordEffect::Ignored;
+    for (int i = 0; i < stroke.Count; ++i) PushKey(stroke.Code, stroke.ShiftFlags);
+    return RecordEffect::Applied;
+}
+
+int16_t DriverUnits(int cell, int first, int cells)
+{
+    return static_cast<int16_t>(std::clamp(cell - first, 0, cells - 1) * UnitsPerCell);
+}
+
+RecordEffect ApplyMouse(const MOUSE_EVENT_RECORD& mouse, const ScreenPlace& place, bool& buttonsChanged)
+{
+    if (mouse.dwEventFlags & (MOUSE_WHEELED | MOUSE_HWHEELED)) return RecordEffect::Ignored;
+    // The console's first three buttons are the driver's bits: left, right, middle.
+    auto buttons = static_cast<uint16_t>(mouse.dwButtonState & 0x07);
+    bool change = buttons != MouseDriver.Buttons;
+    if (change && buttonsChanged) return RecordEffect::HeldBack;
+    buttonsChanged = buttonsChanged || change;
+    MouseDriver.Buttons = buttons;
+    MouseDriver.X = DriverUnits(mouse.dwMousePosition.X, place.Left, ScreenColumns);
+    MouseDriver.Y = DriverUnits(mouse.dwMousePosition.Y, place.Top, ScreenRows);
+    return RecordEffect::Applied;
+}
+
+}  // namespace
+
+KeyStroke TranslateKey(const KEY_EVENT_RECORD& key)
+{
+    DWORD state = key.dwControlKeyState;
+    wchar_t c = key.uChar.UnicodeChar;
+    KeyStroke stroke;
+    stroke.Count = std::max<int>(1, key.wRepeatCount);
+    if (!key.bKeyDown) {
+        // Alt with digits on the keypad types the character of that number, given
+        // as Alt is let go; the BIOS gives it without a scan code.
+        if (key.wVirtualKeyCode == VK_MENU && Printable(c)) stroke.Code = CharacterCode(0, c);
+        stroke.ShiftFlags = ShiftFlagsOf(state & ~AltKeys);
+        stroke.Count = 1;
+        return stroke;
+    }
+    // AltGr reaches the console as right Alt with left Ctrl; what it types is a
+    // character of the layout, not a Ctrl+Alt combination.
+    if (Printable(c) && (state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED))
+        state &= ~(AltKeys | CtrlKeys);
+    stroke.Code = CodeOf(key, state);
+    stroke.ShiftFlags = ShiftFlagsOf(state);
+    return stroke;
+}
+
+RecordEffect ApplyRecord(const INPUT_RECORD& record, const ScreenPlace& place, bool& buttonsChanged)
+{
+    switch (record.EventType) {
+    case KEY_EVENT: return ApplyKey(record.Event.KeyEvent);
+    case MOUSE_EVENT: return ApplyMouse(record.Event.MouseEvent, place, buttonsChanged);
+    case WINDOW_BUFFER_SIZE_EVENT: return RecordEffect::Resized;
+    default: return RecordEffect::Ignored;
+    }
+}
+
+}  // namespace platform::winconsole
