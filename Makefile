@@ -15,13 +15,15 @@ windows: packages
 	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/windows -j$(JOBS) --target vrshell
 
-# The Linux tests, then the Windows build's tests under wine.
+# Every test: the Linux build's, then the Windows build's under wine; the Linux
+# tests also run the Windows build's vrshell.exe under wine in tmux.
 test: packages
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVRSHELL_SANITIZE=ON -DVRSHELL_TESTS=ON
-	cmake --build build/test -j$(JOBS)
-	cd build/test && ctest --output-on-failure -j$(JOBS)
 	cmake -S . -B build/windows-test -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Debug -DVRSHELL_TESTS=ON
 	cmake --build build/windows-test -j$(JOBS)
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVRSHELL_SANITIZE=ON -DVRSHELL_TESTS=ON \
+		-DVRSHELL_WINDOWS_BUILD=$(CURDIR)/build/windows-test
+	cmake --build build/test -j$(JOBS)
+	cd build/test && ctest --output-on-failure -j$(JOBS)
 	cd build/windows-test && ctest --output-on-failure -j$(JOBS)
 
 bench: build

@@ -1,0 +1,446 @@
+// vrshell.exe on the Windows console, as wine gives it to a console program in a
+// terminal: the program in a private tmux, keys sent as a user types them, and the
+// screen read back from tmux with its colours. What the console shows is compared
+// cell by cell with the video memory of the headless machine after the same keys.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input/events.h"
+#include "platform/dos.h"
+#include "platform/headless/headless_host.h"
+#include "platform/terminal/cp437.h"
+#include "shell/menu.h"
+#include "shell/startup.h"
+#include "tests/e2e/support/tmux_session.h"
+#include "tests/support/named_case.h"
+#include "tests/support/shell_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::headless;
+
+constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+constexpr std::string_view ViewerTitle = "[\xE2\x96\xA0]";  // the close box [■]
+constexpr int Rows = 25, Columns = 80;
+constexpr int DefaultColour = -1;
+
+// One cell as tmux shows it: its character (UTF-8) and its colours, ANSI numbers
+// 0-15, or DefaultColour for the terminal's own.
+struct PaneCell {
+    std::string Glyph = " ";
+    int Foreground = DefaultColour, Background = DefaultColour;
+};
+
+using Screen = std::vector<std::vector<PaneCell>>;
+
+std::string Describe(const PaneCell& cell)
+{
+    return "'" + cell.Glyph + "' fg " + std::to_string(cell.Foreground) + " bg " + std::to_string(cell.Background);
+}
+
+void ApplySgr(const std::vector<int>& parameters, PaneCell& pen)
+{
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        int p = parameters[i];
+        if (p == 0) pen.Foreground = pen.Background = DefaultColour;
+        else if (p >= 30 && p <= 37) pen.Foreground = p - 30;
+        else if (p >= 90 && p <= 97) pen.Foreground = p - 90 + 8;
+        else if (p == 39) pen.Foreground = DefaultColour;
+        else if (p >= 40 && p <= 47) pen.Background = p - 40;
+        else if (p >= 100 && p <= 107) pen.Background = p - 100 + 8;
+        else if (p == 49) pen.Background = DefaultColour;
+        else if ((p == 38 || p == 48) && i + 2 < parameters.size() && parameters[i + 1] == 5) {
+            (p == 38 ? pen.Foreground : pen.Background) = parameters[i + 2];
+            i += 2;
+        }
+    }
+}
+
+size_t Utf8Length(unsigned char lead) { return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+// The rows of `capture-pane -p -e -N`: text with SGR sequences for the colours.
+Screen ParsePane(const std::string& captured)
+{
+    Screen screen;
+    std::istringstream lines(captured);
+    std::string line;
+    PaneCell pen;
+    while (std::getline(lines, line) && screen.size() < Rows) {
+        std::vector<PaneCell> row;
+        for (size_t i = 0; i < line.size();) {
+            if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+                size_t end = line.find('m', i);
+                if (end == std::string::npos) break;
+                std::vector<int> parameters;
+                std::istringstream numbers(line.substr(i + 2, end - i - 2));
+                for (std::string number; std::getline(numbers, number, ';');)
+                    parameters.push_back(number.empty() ? 0 : std::stoi(number));
+                if (parameters.empty()) parameters.push_back(0);
+                ApplySgr(parameters, pen);
+                i = end + 1;
+                continue;
+            }
+            PaneCell cell = pen;
+            cell.Glyph = line.substr(i, Utf8Length(static_cast<unsigned char>(line[i])));
+            row.push_back(cell);
+            i += cell.Glyph.size();
+        }
+        row.resize(Columns, PaneCell{" ", pen.Foreground, pen.Background});
+        screen.push_back(row);
+    }
+    return screen;
+}
+
+// Wine's console writes the attributes to the terminal as ANSI colours in PC order
+// (blue and red swapped), a light gray foreground as the terminal's own colour.
+int AnsiColour(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
+
+PaneCell ExpectedCell(uint8_t ch, uint8_t attr)
+{
+    PaneCell cell;
+    cell.Glyph = platform::terminal::Utf8Encode(platform::terminal::Cp437ToUnicode(ch));
+    int foreground = attr & 0x0F, background = attr >> 4;
+    cell.Foreground = foreground == 7 ? DefaultColour : AnsiColour(foreground);
+    cell.Background = AnsiColour(background);
+    return cell;
+}
+
+// The screen of the headless machine at this moment, as wine would show it.
+Screen HeadlessScreen()
+{
+    Screen screen(Rows, std::vector<PaneCell>(Columns));
+    for (int row = 1; row <= Rows; ++row)
+        for (int column = 1; column <= Columns; ++column)
+            screen[row - 1][column - 1] = ExpectedCell(CharAt(row, column), AttrAt(row, column));
+    return screen;
+}
+
+// The glyphs of one row, to show in a failure message.
+std::string RowGlyphs(const std::vector<PaneCell>& row)
+{
+    std::string text;
+    for (const PaneCell& cell : row) text += cell.Glyph;
+    return text;
+}
+
+// Wine's console writes a light gray foreground as the terminal's default colours
+// (ESC [ m), which resets the background too, and the pair light gray on black as
+// nothing at all, keeping whatever background it sent last: it loses track of the
+// background it shows. So characters and foregrounds are compared cell by cell, and
+// backgrounds by colour: each background colour of the screen must show in its place
+// somewhere.
+bool SameCell(const PaneCell& shown, const PaneCell& expected)
+{
+    return shown.Glyph == expected.Glyph && shown.Foreground == expected.Foreground;
+}
+
+void ExpectSameScreen(const Screen& shown, const Screen& expected)
+{
+    ASSERT_EQ(shown.size(), expected.size());
+    std::set<int> backgrounds, backgroundsShown;
+    for (size_t row = 0; row < expected.size(); ++row) {
+        for (size_t column = 0; column < Columns; ++column) {
+            const PaneCell &cell = shown[row][column], &wanted = expected[row][column];
+            ASSERT_TRUE(SameCell(cell, wanted))
+                << "row " << row + 1 << " column " << column + 1 << ": shown " << Describe(cell) << ", expected "
+                << Describe(wanted) << "\n  shown:    " << RowGlyphs(shown[row])
+                << "\n  expected: " << RowGlyphs(expected[row]);
+            backgrounds.insert(wanted.Background);
+            if (cell.Background == wanted.Background) backgroundsShown.insert(cell.Background);
+        }
+    }
+    EXPECT_EQ(backgroundsShown, backgrounds) << "each background colour of the screen shows in its place somewhere";
+}
+
+bool MatchesScreen(const Screen& shown, const Screen& expected)
+{
+    if (shown.size() != expected.size()) return false;
+    for (size_t row = 0; row < expected.size(); ++row)
+        for (size_t column = 0; column < Columns; ++column)
+            if (!SameCell(shown[row][column], expected[row][column])) return false;
+    return true;
+}
+
+std::string BytesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The Windows name of a file here, as wine's drive Z: shows the root folder.
+std::string WindowsPath(const fs::path& path)
+{
+    std::string name = "Z:" + path.string();
+    for (char& c : name)
+        if (c == '/') c = '\\';
+    return name;
+}
+
+// A folder with the game disk's instruction file, as the start script runs in.
+struct DiskCopy {
+    DiskCopy()
+    {
+        char name[] = "/tmp/vrshell-wine-XXXXXX";
+        if (mkdtemp(name) == nullptr) return;
+        Path = name;
+        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Path / "INSTRUCT.TXT");
+    }
+    ~DiskCopy()
+    {
+        std::error_code ignored;
+        if (!Path.empty()) fs::remove_all(Path, ignored);
+    }
+    fs::path Path;
+};
+
+class WineConsole : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!e2e::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+        ASSERT_FALSE(Disk.Path.empty());
+        ASSERT_TRUE(fs::exists(VRSHELL_WINDOWS_EXE)) << VRSHELL_WINDOWS_EXE;
+    }
+
+    // The shell's command line in the pane: what is printed before, the program, and
+    // its exit code after it.
+    void Start(const std::string& arguments = "", const std::string& environment = "")
+    {
+        e2e::TmuxOptions options;
+        options.Command = "echo BEFORE-VRSHELL; " + environment + " WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) +
+                          " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) +
+                          " " + arguments + "; echo EXIT=$?";
+        options.WorkingDirectory = Disk.Path.string();
+        options.Rows = Rows;
+        options.Columns = Columns;
+        ASSERT_TRUE(e2e::StartTmux(Tmux, options));
+    }
+    void StartMenu(const std::string& environment = "")
+    {
+        Start("", environment);
+        // Wine's start-up in a new prefix takes a while: the deadline is generous.
+        ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, std::chrono::seconds(90))) << e2e::CapturePane(Tmux);
+    }
+    void Keys(const std::vector<std::string>& keys)
+    {
+        for (const std::string& key : keys) e2e::SendKeys(Tmux, {key});
+    }
+    Screen Shown()
+    {
+        return ParsePane(e2e::RunTmux(Tmux, {"capture-pane", "-p", "-e", "-N"}).Output);
+    }
+    // Waits until the pane shows exactly the expected screen, then compares, so that a
+    // mismatch shows where it lies.
+    void ExpectScreen(const Screen& expected)
+    {
+        e2e::WaitForPane(Tmux, [&](const std::string&) { return MatchesScreen(Shown(), expected); });
+        ExpectSameScreen(Shown(), expected);
+    }
+    void ExpectExit(int code)
+    {
+        ASSERT_TRUE(e2e::WaitForPaneDead(Tmux)) << e2e::CapturePane(Tmux);
+        std::string history = e2e::CaptureHistory(Tmux);
+        EXPECT_NE(history.find("EXIT=" + std::to_string(code) + "\n"), std::string::npos) << history;
+    }
+
+    // The screen of the headless machine after the keys, from the start of the shell
+    // in the disk's folder (the menu or the viewer).
+    Screen Reference(const std::vector<uint16_t>& keys)
+    {
+        fs::path previous = fs::current_path();
+        fs::current_path(Disk.Path);
+        testing_support::StartShell();
+        for (uint16_t key : keys) QueueKey(key);
+        Screen screen;
+        QueueAction([&] { screen = HeadlessScreen(); });
+        // Out of the viewer, if it shows, and out of the menu.
+        QueueKey(input::KeyEsc);
+        QueueKey(input::KeyEsc);
+        shell::RunMenu();
+        platform::CloseAllFiles();
+        fs::current_path(previous);
+        return screen;
+    }
+
+    DiskCopy Disk;
+    e2e::TmuxServer Tmux;
+};
+
+TEST_F(WineConsole, TheMenuShowsTheCellsAndColoursOfVideoMemory)
+{
+    StartMenu();
+    ExpectScreen(Reference({}));
+    Keys({"Escape"});
+    ExpectExit(0);
+}
+
+// The viewer drops keys typed ahead, so each key goes in once the screen shows what
+// the one before did.
+TEST_F(WineConsole, TheViewerPagesAFile)
+{
+    StartMenu();
+    struct Step {
+        std::string Key;
+        uint16_t Code;
+    };
+    std::vector<uint16_t> typed;
+    for (const Step& step : {Step{"Up", input::KeyUp}, Step{"Enter", input::KeyEnter}, Step{"PageDown", input::KeyPgDn},
+                             Step{"PageDown", input::KeyPgDn}, Step{"Down", input::KeyDown},
+                             Step{"PageUp", input::KeyPgUp}, Step{"Up", input::KeyUp}}) {
+        Keys({step.Key});
+        typed.push_back(step.Code);
+        SCOPED_TRACE("after " + step.Key);
+        ExpectScreen(Reference(typed));
+    }
+    Keys({"Escape"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
+    Keys({"Escape"});
+    ExpectExit(0);
+}
+
+struct KeyScript {
+    const char* Name;
+    std::vector<std::string> Keys;
+    int ExitCode;
+};
+
+void PrintTo(const KeyScript& script, std::ostream* out) { *out << script.Name; }
+
+class WineConsoleKeys : public WineConsole, public ::testing::WithParamInterface<KeyScript> {};
+
+// Keys as tmux sends them reach the console as key events with the PC's scan codes;
+// Ctrl+C reaches the console's control handler.
+TEST_P(WineConsoleKeys, ChooseTheExitCode)
+{
+    StartMenu();
+    Keys(GetParam().Keys);
+    ExpectExit(GetParam().ExitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, WineConsoleKeys,
+    ::testing::Values(KeyScript{"EnterOnRunRuns", {"Enter"}, 1},
+                      KeyScript{"EscLeaves", {"Escape"}, 0},
+                      KeyScript{"DownThenEnterIsExit", {"Down", "Enter"}, 0},
+                      KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1},
+                      KeyScript{"AnUnboundKeyBeepsAndTheMenuGoesOn", {"F1", "Enter"}, 1},
+                      KeyScript{"CtrlCIsABreak", {"Up", "C-c"}, 255}),
+    testing_support::CaseName());
+
+// /VER writes its lines to the console, or as bytes with DOS line ends where standard
+// output is a file.
+TEST_F(WineConsole, VerWritesTheVersionLines)
+{
+    testing_support::StartShell({"/VER"});
+    EXPECT_EQ(testing_support::ExitCodeOf(shell::MainBody), 0);
+    std::string text = ConsoleOutput(), dosText;
+    for (char c : text) dosText += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    Start("/VER");
+    ExpectExit(0);
+    std::string history = e2e::CaptureHistory(Tmux);
+    EXPECT_NE(history.find("Vornhold Reach Shell version 1.02  (Rev 1)"), std::string::npos) << history;
+    KillTmux(Tmux);
+
+    Start("/VER > version.txt");
+    ExpectExit(0);
+    EXPECT_EQ(BytesOf(Disk.Path / "version.txt"), dosText);
+}
+
+// A printer that is not there asks; once it is there, Y prints the whole file.
+TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
+{
+    fs::path reference = Disk.Path / "reference.prn", printout = Disk.Path / "printout.prn";
+    std::ofstream(reference).flush();
+    setenv("VRSHELL_LPT1", reference.c_str(), 1);
+    Reference({input::KeyUp, input::KeyEnter, input::KeyF5, input::KeyEnter});
+    unsetenv("VRSHELL_LPT1");
+    ASSERT_GT(BytesOf(reference).size(), 1000u);
+
+    StartMenu("VRSHELL_LPT1=" + e2e::ShellQuoted(WindowsPath(printout)));
+    Keys({"Up", "Enter"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle)) << e2e::CapturePane(Tmux);
+    Keys({"F5"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Get printer ready.")) << e2e::CapturePane(Tmux);
+    Keys({"Enter"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Try again?")) << e2e::CapturePane(Tmux);
+    EXPECT_NE(e2e::CapturePane(Tmux).find("Paper out or printer not ready."), std::string::npos);
+    std::ofstream(printout).flush();
+    Keys({"y"});
+    ASSERT_TRUE(e2e::WaitForPane(Tmux, [](const std::string& pane) {
+        return pane.find("Try again?") == std::string::npos && pane.find("Printing...") == std::string::npos;
+    })) << e2e::CapturePane(Tmux);
+    Keys({"Escape"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
+    Keys({"Escape"});
+    ExpectExit(0);
+    EXPECT_EQ(BytesOf(printout), BytesOf(reference));
+}
+
+// The sample disk's batch file, run by wine's cmd from a copy of the disk next to a
+// build folder, as in the source tree.
+struct BatchCase {
+    const char* Name;
+    std::string Arguments;
+    std::vector<std::string> Keys;  // typed once the menu shows; none: no menu
+    std::string Said;               // what the batch file or the launcher says, if anything
+    int ExitCode;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.Name; }
+
+class PlayBat : public WineConsole, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(PlayBat, BranchesOnTheLaunchersErrorlevel)
+{
+    const BatchCase& c = GetParam();
+    fs::path disk = Disk.Path / "disk", build = Disk.Path / "build" / "windows";
+    fs::create_directories(disk);
+    fs::create_directories(build);
+    fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "play.bat", disk / "play.bat");
+    fs::rename(Disk.Path / "INSTRUCT.TXT", disk / "INSTRUCT.TXT");
+    fs::create_symlink(VRSHELL_WINDOWS_EXE, build / "vrshell.exe");
+
+    e2e::TmuxOptions options;
+    options.Command = "WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) +
+                      " cmd /c " + e2e::ShellQuoted(WindowsPath(disk / "play.bat")) + " " + c.Arguments +
+                      "; echo EXIT=$?";
+    ASSERT_TRUE(e2e::StartTmux(Tmux, options));
+    if (!c.Keys.empty()) {
+        ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, std::chrono::seconds(90))) << e2e::CapturePane(Tmux);
+        Keys(c.Keys);
+    }
+    ExpectExit(c.ExitCode);
+    std::string history = e2e::CaptureHistory(Tmux);
+    if (!c.Said.empty()) {
+        EXPECT_NE(history.find(c.Said), std::string::npos) << history;
+    }
+    if (c.Keys != std::vector<std::string>{"Enter"}) {
+        EXPECT_EQ(history.find("would start now"), std::string::npos) << history;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, PlayBat,
+    ::testing::Values(BatchCase{"RunStartsTheGame", "", {"Enter"}, "Vornhold Reach would start now.", 0},
+                      BatchCase{"ExitEnds", "", {"Escape"}, "", 0},
+                      BatchCase{"ArgumentsGoToTheLauncher", "/VER", {}, "Vornhold Reach Shell version 1.02", 0},
+                      // Without a console to show the screen on, the launcher ends with 254.
+                      BatchCase{"AFailureIsReported", "< /dev/null", {},
+                                "play.bat: the launcher stopped on an internal failure (exit code 254).", 254}),
+    testing_support::CaseName());
+
+}  // namespace
