@@ -70,7 +70,8 @@ class Page : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
+        testing_support::StartDrawing();
+        viewer::InitViewer();
     }
     void TearDown() override { viewer::FreeTextBuffer(); }
 
