@@ -16,7 +16,7 @@ void FillRows(int16_t first, int16_t last, uint8_t attr, uint8_t ch)
 
 // Narrows to the byte that the screen operations take, as the panel arithmetic
 // is done on signed 16-bit values.
-uint8_t Byte(int16_t value) { return static_cast<uint8_t>(value); }
+uint8_t Byte(int value) { return static_cast<uint8_t>(value); }
 
 }  // namespace
 
