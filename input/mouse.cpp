@@ -17,7 +17,7 @@ constexpr uint8_t MouseInterrupt = 0x33;
 constexpr uint16_t MouseVectorOffset = 0x33 * 4;  // offset word, then segment word
 
 constexpr uint8_t KeyboardInterrupt = 0x16;
-constexpr uint8_t CtrlAndAlt = 0x0C;  // shift flag bits 2 and 3
+constexpr uint8_t CtrlAndAlt = platform::CtrlFlag | platform::AltFlag;
 
 platform::Registers CallDriver(uint16_t function)
 {
