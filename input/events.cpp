@@ -1,5 +1,6 @@
 #include "input/events.h"
 
+#include "input/keyboard.h"
 #include "input/mouse.h"
 #include "platform/bios.h"
 #include "platform/console.h"
