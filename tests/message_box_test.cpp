@@ -97,7 +97,7 @@ const std::string AnyKey = "Press any key to continue. . .";
 struct WaitingCase {
     const char* Name;
     std::string Line1, Line2;
-    uint8_t Kind;
+    windows::BoxKind Kind;
     BoxLayout Box;
     Cursor InBox;
     int Beeps;

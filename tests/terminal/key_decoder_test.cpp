@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_P(DecodesKeys, ToBiosCodesAndShiftFlags)
     EXPECT_FALSE(InputPending(d));
 }
 
-constexpr uint8_t S = ShiftFlag, C = CtrlFlag, A = AltFlag;
+constexpr uint8_t S = platform::ShiftFlag, C = platform::CtrlFlag, A = platform::AltFlag;
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, DecodesKeys,
