@@ -3,10 +3,11 @@
 include(GNUInstallDirs)
 
 # The sample disk goes with the program as the example a publisher starts from; its
-# start script finds the installed vrshell on PATH.
-install(TARGETS vrshell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(FILES disk/INSTRUCT.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
-install(PROGRAMS disk/play.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT program)
+# start script finds the installed vrshell on PATH. Whatever is installed without a
+# component goes into the package as well.
+install(TARGETS vrshell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES disk/INSTRUCT.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(PROGRAMS disk/play.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES doc/vrshell.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
 
 # Debian wants the manual and the changelog compressed, without a time stamp in the
@@ -30,11 +31,11 @@ set(CPACK_PACKAGE_NAME vrshell)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_CMAKE_PROJECTS
-  "${CMAKE_BINARY_DIR};vrshell;program;/"
+  "${CMAKE_BINARY_DIR};vrshell;Unspecified;/"
   "${CMAKE_BINARY_DIR};vrshell;debian;/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "Quellmoore Editions <vrshell@quellmoore.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen text-mode launcher of a game disk")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
 set(CPACK_PACKAGE_DESCRIPTION "vrshell is the launcher that the Vornhold Reach game disk runs in front
 of its game: a menu, a viewer for the game's instructions with a scroll bar,
 help panel and printing, and an exit code that tells the calling script
