@@ -44,7 +44,7 @@ class HotKeyLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
+        testing_support::StartDrawing();
         for (int row = 1; row <= 25; ++row)
             for (int col = 1; col <= 80; ++col) SetCell(row, col, 'x', 0x71);
     }
@@ -71,6 +71,21 @@ TEST_P(HotKeyLineLayout, CentresTheTextAndHighlightsTheMarkedSpans)
     EXPECT_EQ(RowText(24), std::string(80, 'x'));
 }
 
+// What a caller puts its click zones on is exactly what the line highlights.
+TEST_P(HotKeyLineLayout, KeySpansAreTheHighlightedColumns)
+{
+    const LineCase& c = GetParam();
+    windows::HotKeySpans keys = windows::HotKeySpansOf(c.Text);
+    std::string picture(80, '.');
+    for (std::size_t i = 0; i < keys.Count; ++i) {
+        const windows::HotKeySpan& key = keys.Span[i];
+        ASSERT_GE(key.FirstCol, 1);
+        ASSERT_LE(key.LastCol, 80);
+        for (int col = key.FirstCol; col <= key.LastCol; ++col) picture[col - 1] = 'k';
+    }
+    EXPECT_EQ(picture, c.Attrs);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, HotKeyLineLayout,
     ::testing::Values(LineCase{"OneKey", "~F1~ Help", "F1 Help", 37, KeysAt({{37, 38}})},
@@ -93,6 +108,18 @@ TEST_F(HotKeyLine, MarkedSpansBeyondTheRowStayOnIt)
     EXPECT_EQ(RowText(24), std::string(70, 'a') + std::string(10, 'b'));
     EXPECT_EQ(AttrPicture(24), KeysAt({{71, 80}}));
     EXPECT_EQ(RowText(25), std::string(80, 'x'));
+}
+
+TEST(HotKeySpans, ComeInTheOrderOfTheTextAndAnEmptyNameStaysInItsPlace)
+{
+    windows::HotKeySpans keys = windows::HotKeySpansOf("~A~~~ ~BC~");
+    ASSERT_EQ(keys.Count, 3u);
+    // "A BC" from column 39.
+    EXPECT_EQ(keys.Span[0].FirstCol, 39);
+    EXPECT_EQ(keys.Span[0].LastCol, 39);
+    EXPECT_LT(keys.Span[1].LastCol, keys.Span[1].FirstCol);
+    EXPECT_EQ(keys.Span[2].FirstCol, 41);
+    EXPECT_EQ(keys.Span[2].LastCol, 42);
 }
 
 TEST_F(HotKeyLine, MarkersPastTheTwentiethAreRemovedButNotHighlighted)

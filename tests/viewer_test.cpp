@@ -76,7 +76,7 @@ protected:
     // may be left of the viewer's resources.
     void View(const std::string& path)
     {
-        viewer::ViewFile(3, 1, 20, 80, path, Title, "Return", "when done reading");
+        viewer::ViewFile(3, 1, 20, 80, path, Title, ExitLabel, "when done reading");
         EXPECT_EQ(QueuedInput(), 0u) << "the viewer left before all input was used";
         EXPECT_EQ(viewer::TextBuffer, nullptr);
     }
@@ -85,6 +85,7 @@ protected:
     void Check(std::function<void()> check) { QueueAction(std::move(check)); }
 
     std::unique_ptr<ScratchFile> file;
+    std::string ExitLabel = "Return";
 };
 
 TEST_F(Viewer, DrawsTitleBarPageScrollBarAndHotKeyLine)
@@ -156,6 +157,51 @@ INSTANTIATE_TEST_SUITE_P(
                                     QueueKey(input::KeyEnter);
                                 }}),
     testing_support::CaseName());
+
+// The zones of the hot-key line lie on its highlighted key names, one for each arrow,
+// wherever an exit word of its length moves the centred line.
+class StatusZones : public Viewer, public ::testing::WithParamInterface<const char*> {};
+
+using Columns = std::vector<std::pair<int, int>>;
+
+Columns ZonesOnTheBottomRow()
+{
+    Columns zones;
+    for (const input::HotZone* zone = input::HotZoneList; zone != nullptr; zone = zone->Next)
+        if (zone->TopRow == 25) zones.push_back({zone->LeftCol, zone->RightCol});
+    std::sort(zones.begin(), zones.end());
+    return zones;
+}
+
+Columns HighlightedKeysWithAnArrowEach()
+{
+    Columns keys;
+    for (int col = 1; col <= 80; ++col) {
+        if (AttrAt(25, col) != 0x0E) continue;
+        bool arrow = CharAt(25, col) == 0x18 || CharAt(25, col) == 0x19;
+        if (keys.empty() || keys.back().second != col - 1 || arrow)
+            keys.push_back({col, col});
+        else
+            keys.back().second = col;
+    }
+    return keys;
+}
+
+TEST_P(StatusZones, LieOnTheKeyNamesAndSpaceLeaves)
+{
+    ExitLabel = GetParam();
+    Write(NumberedLines(100));
+    Check([] {
+        Columns keys = HighlightedKeysWithAnArrowEach();
+        ASSERT_EQ(keys.size(), 7u);
+        EXPECT_EQ(ZonesOnTheBottomRow(), keys);
+        QueueClick(keys.back().second, 25);  // the last letter of "SPACE"
+    });
+    View();
+    EXPECT_EQ(BeepCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitWords, StatusZones, ::testing::Values("Return", "Back", "Continue", ""));
 
 // Inputs the viewer refuses on its first page of a long text: one tone, same page.
 class Refused : public Viewer, public ::testing::WithParamInterface<InputCase> {};
@@ -329,8 +375,8 @@ TEST_P(WholeTextShown, EveryClickInTheScrollColumnBeeps)
 
 // Rows 4 and 22 are the arrows.
 INSTANTIATE_TEST_SUITE_P(Rows, WholeTextShown, ::testing::Values(1, 2, 3, 4, 5, 13, 21, 22),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Row" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return "Row" + std::to_string(test.param);
                          });
 
 // The left button held on an arrow: a press, Held states of the button still down on

@@ -148,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                                            TerminalCase{"screen", 25, 80},
                                            TerminalCase{"tmux-256color", 30, 100},
                                            TerminalCase{"tmux-256color", 31, 121}),
-                         [](const auto& info) {
-                             std::string name = info.param.Term;
+                         [](const auto& test) {
+                             std::string name = test.param.Term;
                              std::erase(name, '-');
-                             return name + "_" + std::to_string(info.param.Columns) + "x" +
-                                    std::to_string(info.param.Rows);
+                             return name + "_" + std::to_string(test.param.Columns) + "x" +
+                                    std::to_string(test.param.Rows);
                          });
 
 struct KeyScript {
@@ -298,10 +298,12 @@ TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
     options.Environment = {"SCREENDIR=" + sockets.Path.string()};
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, options));
-    ASSERT_TRUE(e2e::WaitForText(session, RunEntry)) << e2e::ScreenText(session);
+    // Screen passes the first frame on in pieces: the panel's last rows may follow the text.
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        return e2e::RowText(s, 12).find(RunEntry) != std::string::npos && e2e::CellAt(s, 14, 40).BackgroundIndex == 7;
+    })) << e2e::ScreenText(session);
     EXPECT_EQ(ColumnOf(e2e::RowText(session, 12), RunEntry), 26);
     EXPECT_EQ(e2e::CellAt(session, 12, 40).BackgroundIndex, 0);
-    EXPECT_EQ(e2e::CellAt(session, 14, 40).BackgroundIndex, 7);
 
     e2e::Send(session, "\x1b[B");
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, 14, 40).BackgroundIndex == 0; }))

@@ -144,7 +144,7 @@ void QueueSteps(FuzzedDataProvider& input)
         case 1:
         case 2:
         case 3: QueueKey(AnyKey(input)); break;
-        case 4: QueueClick(AnyColumn(input), AnyRow(input), input.PickValueInArray({1, 1, 1, 2, 4})); break;
+        case 4: QueueClick(AnyColumn(input), AnyRow(input), input.PickValueInArray<uint16_t>({1, 1, 1, 2, 4})); break;
         case 5:
         case 6: QueueDrag(input); break;
         case 7: QueueChange(input); break;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_P(DecodesKeys, ToBiosCodesAndShiftFlags)
     EXPECT_FALSE(InputPending(d));
 }
 
-constexpr uint8_t S = ShiftFlag, C = CtrlFlag, A = AltFlag;
+constexpr uint8_t S = platform::ShiftFlag, C = platform::CtrlFlag, A = platform::AltFlag;
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, DecodesKeys,
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BrokenUtf8", "\xc3" "a\xe9", {{0x1E61, 0}}},
         KeyCase{"FocusAndPasteIgnored", "\x1b[I\x1b[O\x1b[200~x\x1b[201~", {{0x2D78, 0}}},
         KeyCase{"UnknownSequences", "\x1b[?1;2c\x1b[99~\x1b[1;5Yq", {{0x1071, 0}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsStaysPendingUntilComplete)
 {
