@@ -275,10 +275,12 @@ TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
     options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, options));
-    ASSERT_TRUE(e2e::WaitForText(session, RunEntry)) << e2e::ScreenText(session);
+    // Screen passes the first frame on in pieces: the panel's last rows may follow the text.
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        return e2e::RowText(s, 12).find(RunEntry) != std::string::npos && e2e::CellAt(s, 14, 40).BackgroundIndex == 7;
+    })) << e2e::ScreenText(session);
     EXPECT_EQ(ColumnOf(e2e::RowText(session, 12), RunEntry), 26);
     EXPECT_EQ(e2e::CellAt(session, 12, 40).BackgroundIndex, 0);
-    EXPECT_EQ(e2e::CellAt(session, 14, 40).BackgroundIndex, 7);
 
     e2e::Send(session, "\x1b[B");
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, 14, 40).BackgroundIndex == 0; }))
