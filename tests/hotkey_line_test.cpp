@@ -10,6 +10,7 @@
 namespace {
 
 using namespace platform::headless;
+using testing_support::PrintTo;
 
 constexpr uint8_t LineAttr = 0x0C, KeyAttr = 0x0E;
 
@@ -57,8 +58,6 @@ struct LineCase {
     int FirstCol;
     std::string Attrs;
 };
-
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.Name; }
 
 class HotKeyLineLayout : public HotKeyLine, public ::testing::WithParamInterface<LineCase> {};
 

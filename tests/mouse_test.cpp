@@ -19,6 +19,7 @@ using namespace platform::headless;
 using platform::Counters;
 using platform::MouseDriver;
 using testing_support::ExitCodeOf;
+using testing_support::PrintTo;
 using testing_support::StartShell;
 
 struct VectorCase {
@@ -27,8 +28,6 @@ struct VectorCase {
     uint8_t FirstByte;
     bool Present;
 };
-
-void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.Name; }
 
 class MouseVector : public ::testing::TestWithParam<VectorCase> {};
 
@@ -130,8 +129,6 @@ struct NoMouseCase {
     const char* Name;
     std::function<void()> Start;
 };
-
-void PrintTo(const NoMouseCase& c, std::ostream* os) { *os << c.Name; }
 
 class WithoutMouse : public ::testing::TestWithParam<NoMouseCase> {};
 

@@ -10,13 +10,13 @@
 
 namespace {
 
+using testing_support::PrintTo;
+
 struct SizeCase {
     const char* Name;
     int Columns, Rows;
     bool TooSmall;
 };
-
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.Name; }
 
 class ScreenFits : public ::testing::TestWithParam<SizeCase> {};
 
