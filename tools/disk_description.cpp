@@ -24,11 +24,11 @@
 // error, and the tool ends with exit code 1 without writing anything.
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -60,6 +60,13 @@ struct Description {
     std::vector<DescribedItem> Items;
     int Errors = 0;
 };
+
+// Every field of a description, in the order of the header.
+template <typename AnyDescription>
+auto Fields(AnyDescription& d)
+{
+    return std::array{&d.Program, &d.Publisher, &d.Version, &d.Revision, &d.Credit, &d.Notice};
+}
 
 void Report(Description& d, int line, const std::string& problem)
 {
@@ -127,7 +134,8 @@ void CheckName(Description& d, int line, const std::string& what, std::string_vi
                             std::to_string(shell::NameChars) + " fit the menu");
 }
 
-// The Run entry is centred between columns 1 and 80, which centres it on the bar too.
+// The Run entry is centred on the 80 columns and so is the bar, so the entry fits the
+// bar when it is no longer than the bar.
 void CheckRunEntry(Description& d, const Field& program)
 {
     const std::string entry = std::string(shell::RunPrefix) + program.Value + std::string(shell::RunSuffix);
@@ -168,7 +176,7 @@ void ReadField(Description& d, Field& field, std::string_view value)
 
 Field* FieldNamed(Description& d, std::string_view key)
 {
-    for (Field* field : {&d.Program, &d.Publisher, &d.Version, &d.Revision, &d.Credit, &d.Notice})
+    for (Field* field : Fields(d))
         if (key == field->Key) return field;
     return nullptr;
 }
@@ -228,7 +236,7 @@ void ReadLine(Description& d, int line, std::string_view text)
 
 void CheckComplete(Description& d)
 {
-    for (Field* field : {&d.Program, &d.Publisher, &d.Version, &d.Revision, &d.Credit, &d.Notice})
+    for (Field* field : Fields(d))
         if (field->Line == 0) Report(d, 0, "no " + Quoted(field->Key) + " line");
     if (d.Items.empty()) Report(d, 0, "no item: a disk has one or two items");
 }
@@ -266,7 +274,7 @@ std::string HeaderText(const Description& d)
     std::ostringstream out;
     out << "// Made from " << d.Path << " when the program was built: change that file, not this one.\n"
         << "#pragma once\n\n#include <string_view>\n\n#include \"shell/menu.h\"\n\nnamespace shell {\n\n";
-    for (const Field* field : {&d.Program, &d.Publisher, &d.Version, &d.Revision, &d.Credit, &d.Notice}) {
+    for (const Field* field : Fields(d)) {
         std::string name = field->Key;
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
         out << "constexpr std::string_view Disk" << name << " = " << Literal(field->Value) << ";\n";

@@ -87,6 +87,14 @@ TEST_P(BrokenRules, StopWithTheFileTheLineAndTheRule)
 
 const std::string FortyOne(41, 'x');
 
+// The item names the file, which is refused.
+BrokenRule BadFile(const char* name, const std::string& file)
+{
+    return {name, WithLine(3, "item: " + file + " Read Me First"),
+            "disk.txt:3: error: the item's file '" + file +
+                "' is neither a DOS file name (at most 8 characters, a dot and at most 3 more: 12 in all) nor '!'"};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, BrokenRules,
     ::testing::Values(
@@ -103,24 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "disk.txt:1: error: the Run entry '<< Run " + std::string(38, 'r') +
                        " now! >>' is 53 characters long; the highlight bar (columns 15 to 66) holds 52, so the "
                        "program name can be at most 37 characters long"},
-        BrokenRule{"FileNameBaseTooLong", WithLine(3, "item: INSTRUCTS.TXT Read Me First"),
-                   "disk.txt:3: error: the item's file 'INSTRUCTS.TXT' is neither a DOS file name (at most 8 "
-                   "characters, a dot and at most 3 more: 12 in all) nor '!'"},
-        BrokenRule{"FileNameExtensionTooLong", WithLine(3, "item: README.TEXT Read Me First"),
-                   "disk.txt:3: error: the item's file 'README.TEXT' is neither a DOS file name (at most 8 "
-                   "characters, a dot and at most 3 more: 12 in all) nor '!'"},
-        BrokenRule{"FileNameWithTwoDots", WithLine(3, "item: READ.ME.TXT Read Me First"),
-                   "disk.txt:3: error: the item's file 'READ.ME.TXT' is neither a DOS file name (at most 8 "
-                   "characters, a dot and at most 3 more: 12 in all) nor '!'"},
-        BrokenRule{"FileNameWithAPath", WithLine(3, "item: DOCS/READ.TXT Read Me First"),
-                   "disk.txt:3: error: the item's file 'DOCS/READ.TXT' is neither a DOS file name (at most 8 "
-                   "characters, a dot and at most 3 more: 12 in all) nor '!'"},
-        BrokenRule{"FileNameEndingInADot", WithLine(3, "item: README. Read Me First"),
-                   "disk.txt:3: error: the item's file 'README.' is neither a DOS file name (at most 8 "
-                   "characters, a dot and at most 3 more: 12 in all) nor '!'"},
-        BrokenRule{"FileNameWithAWildcard", WithLine(3, "item: READ*.TXT Read Me First"),
-                   "disk.txt:3: error: the item's file 'READ*.TXT' is neither a DOS file name (at most 8 "
-                   "characters, a dot and at most 3 more: 12 in all) nor '!'"},
+        BadFile("FileNameBaseTooLong", "INSTRUCTS.TXT"), BadFile("FileNameExtensionTooLong", "README.TEXT"),
+        BadFile("FileNameWithTwoDots", "READ.ME.TXT"), BadFile("FileNameWithAPath", "DOCS/READ.TXT"),
+        BadFile("FileNameEndingInADot", "README."), BadFile("FileNameWithAWildcard", "READ*.TXT"),
         BrokenRule{"EmptyProgram", WithLine(1, "program:"), "disk.txt:1: error: 'program' is empty"},
         BrokenRule{"EmptyNotice", WithLine(7, "notice:   "), "disk.txt:7: error: 'notice' is empty"},
         BrokenRule{"EmptyItem", WithLine(3, "item:"), "disk.txt:3: error: 'item' is empty"},
