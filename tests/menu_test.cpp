@@ -26,6 +26,7 @@ using testing_support::ExitCodeOf;
 using testing_support::InputCase;
 using testing_support::LayoutOf;
 using testing_support::MenuLayout;
+using testing_support::PrintTo;
 using testing_support::RunEntryText;
 
 // The menu of the disk the program is built for.
@@ -178,8 +179,8 @@ TEST_P(MenuLayouts, PanelGrowsWithTheItemsAndEveryEntryHasAZone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, MenuLayouts, ::testing::Values(LayoutOf(1), LayoutOf(2)),
-                         [](const ::testing::TestParamInfo<MenuLayout>& info) {
-                             int n = info.param.ItemCount;
+                         [](const ::testing::TestParamInfo<MenuLayout>& test) {
+                             int n = test.param.ItemCount;
                              return std::to_string(n) + (n == 1 ? "Item" : "Items");
                          });
 
@@ -197,8 +198,6 @@ struct NavigationCase {
     std::vector<input::KeyCode> Keys;
     int Choice;
 };
-
-void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.Name; }
 
 class Navigation : public Menu, public ::testing::WithParamInterface<NavigationCase> {};
 
@@ -234,8 +233,6 @@ struct UnboundKey {
     input::KeyCode Code;
     uint8_t Shift;
 };
-
-void PrintTo(const UnboundKey& k, std::ostream* os) { *os << k.Name; }
 
 class UnboundKeys : public Menu, public ::testing::WithParamInterface<UnboundKey> {};
 
@@ -292,8 +289,6 @@ struct EndingCase {
     int Code;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.Name; }
-
 class EndingFromTheMenu : public Menu, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(EndingFromTheMenu, BlanksTheScreenPutsTheCursorBackAndGivesTheCode)
@@ -348,8 +343,6 @@ struct MissCase {
     int Col, RowFromRun;
     uint16_t Button;
 };
-
-void PrintTo(const MissCase& c, std::ostream* os) { *os << c.Name; }
 
 class ClicksThatMiss : public Menu, public ::testing::WithParamInterface<MissCase> {};
 

@@ -8,11 +8,13 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
 using testing_support::CentredColumn;
 using testing_support::DiskLayout;
+using testing_support::PrintTo;
 using testing_support::RunEntryText;
 
 constexpr const char* KeyHome = "\x1b[H";
@@ -117,8 +119,6 @@ struct MenuExit {
     int Code;
 };
 
-void PrintTo(const MenuExit& c, std::ostream* os) { *os << c.Name; }
-
 class MenuInATerminal : public ::testing::TestWithParam<MenuExit> {};
 
 TEST_P(MenuInATerminal, EndsWithTheCodeForTheScript)
@@ -139,6 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuInATerminal,
     ::testing::Values(MenuExit{"EnterOnRun", "\r", 1}, MenuExit{"Esc", "\x1b", 0},
                       MenuExit{"RightButton", e2e::SgrMousePress(2, 40, 12) + e2e::SgrMouseRelease(2, 40, 12), 0}),
-    [](const ::testing::TestParamInfo<MenuExit>& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 }  // namespace

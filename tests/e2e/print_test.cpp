@@ -20,6 +20,7 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -52,9 +53,7 @@ protected:
     void SetUp() override
     {
         if (testing_support::TextItem() == 0) GTEST_SKIP() << "the disk has no text to print";
-        char name[] = "/tmp/vrshell-print-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Disk = name;
+        ASSERT_FALSE(Disk.empty());
         const std::string_view file = testing_support::DiskItem(testing_support::TextItem()).File;
         fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Disk / std::string(file));
     }
@@ -62,8 +61,6 @@ protected:
     {
         Session.reset();
         if (Reader >= 0) close(Reader);
-        std::error_code ignored;
-        fs::remove_all(Disk, ignored);
     }
 
     // The shell on the disk with LPT1 at the given path, showing the instructions.
@@ -87,7 +84,8 @@ protected:
         return FromFifo;
     }
 
-    fs::path Disk;
+    testing_support::ScratchDirectory Scratch{"vrshell-print"};
+    fs::path Disk = Scratch.Path;
     // A new session for each run of the shell; the last one is stopped with the test.
     std::unique_ptr<e2e::PtySession> Session;
     int Reader = -1;

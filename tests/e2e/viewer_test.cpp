@@ -3,7 +3,6 @@
 // control sequences shows.
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +19,11 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -229,18 +231,11 @@ class ViewerInATerminal {
 public:
     explicit ViewerInATerminal(const std::string& text)
     {
-        // Without a text item Disk stays empty, and Open fails.
-        char name[] = "/tmp/vrshell-viewer-XXXXXX";
-        if (testing_support::TextItem() == 0 || mkdtemp(name) == nullptr) return;
-        Disk = name;
+        // Without a text item there is nothing to write, and Open fails.
+        if (testing_support::TextItem() == 0) return;
         std::ofstream(Disk / std::string(ShownItem().File), std::ios::binary) << text;
     }
-    ~ViewerInATerminal()
-    {
-        e2e::StopSession(Session);
-        std::error_code ignored;
-        if (!Disk.empty()) fs::remove_all(Disk, ignored);
-    }
+    ~ViewerInATerminal() { e2e::StopSession(Session); }
 
     // The shell started in the folder, then Enter on the text item.
     bool Open(const std::string& term, int rows, int columns)
@@ -264,7 +259,8 @@ public:
         return e2e::WaitForExit(Session) && e2e::ExitCode(Session) == 0;
     }
 
-    fs::path Disk;
+    testing_support::ScratchDirectory Scratch{"vrshell-viewer"};
+    fs::path Disk = Scratch.Path;
     e2e::PtySession Session;
 };
 
@@ -297,8 +293,6 @@ struct TerminalCase {
     // came in would take the terminal's own colours beside it.
     bool Scrolls;
 };
-
-void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.Name; }
 
 class ViewerScrolling : public ::testing::TestWithParam<TerminalCase> {};
 

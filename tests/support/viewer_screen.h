@@ -20,7 +20,4 @@ std::string RowLine(int row);
 // columns, to compare with the text.
 std::string CentredText(int row, std::string_view text, int left = 1, int right = 80);
 
-// Every cell of the rows: for each row its 80 characters, then its 80 attributes.
-std::string Cells(int firstRow, int lastRow);
-
 }  // namespace testing_support
