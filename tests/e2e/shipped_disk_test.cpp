@@ -15,26 +15,13 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::CentredColumn;
 using testing_support::DiskLayout;
-
-struct ShippedDisk {
-    ShippedDisk()
-    {
-        char name[] = "/tmp/vrshell-shipped-XXXXXX";
-        if (mkdtemp(name) != nullptr) Scratch = name;
-    }
-    ~ShippedDisk()
-    {
-        std::error_code ignored;
-        if (!Scratch.empty()) fs::remove_all(Scratch, ignored);
-    }
-    fs::path Scratch;
-};
 
 // The step of `make disk` after the build, with what it printed kept in the log.
 int Assemble(const fs::path& folder, const fs::path& log)
@@ -62,10 +49,10 @@ std::string CellsFrom(e2e::PtySession& session, int row, int column, std::size_t
 
 TEST(ShippedDisk, StartsFromItsOwnFolderWithTheConfiguredMenu)
 {
-    ShippedDisk disk;
-    ASSERT_FALSE(disk.Scratch.empty());
-    const fs::path folder = disk.Scratch / "disk1";
-    ASSERT_EQ(Assemble(folder, disk.Scratch / "log"), 0) << ReadFile(disk.Scratch / "log");
+    testing_support::ScratchDirectory scratch("vrshell-shipped");
+    ASSERT_FALSE(scratch.Path.empty());
+    const fs::path folder = scratch.Path / "disk1";
+    ASSERT_EQ(Assemble(folder, scratch.Path / "log"), 0) << ReadFile(scratch.Path / "log");
     EXPECT_TRUE(fs::exists(folder / "vrshell"));
     for (int item = 1; item <= testing_support::DiskItemCount(); ++item) {
         const std::string file(testing_support::DiskItem(item).File);

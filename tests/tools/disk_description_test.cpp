@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
@@ -19,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using tools_testing::ReadFile;
 using tools_testing::RunResult;
-using tools_testing::ScratchFolder;
+using testing_support::PrintTo;
+using testing_support::ScratchDirectory;
 using tools_testing::WriteFile;
 
 // A good description, one key a line in this order, for the cases to change.
@@ -63,7 +65,7 @@ protected:
     }
     fs::path HeaderPath() const { return Scratch.Path / "out" / "disk_description.h"; }
 
-    ScratchFolder Scratch;
+    ScratchDirectory Scratch{"vrshell-tools"};
 };
 
 struct BrokenRule {
@@ -71,8 +73,6 @@ struct BrokenRule {
     std::string Description;
     std::string Message;  // what standard error shows, without the last line end
 };
-
-void PrintTo(const BrokenRule& c, std::ostream* os) { *os << c.Name; }
 
 class BrokenRules : public DiskDescription, public ::testing::WithParamInterface<BrokenRule> {};
 
@@ -264,8 +264,6 @@ struct MissingFile {
     fs::path Removed;  // from the scratch folder
     std::string Message;
 };
-
-void PrintTo(const MissingFile& c, std::ostream* os) { *os << c.Name; }
 
 class MissingFiles : public Assembling, public ::testing::WithParamInterface<MissingFile> {};
 

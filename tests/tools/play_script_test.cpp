@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tools_testing::RunResult;
-using tools_testing::ScratchFolder;
+using testing_support::PrintTo;
+using testing_support::ScratchDirectory;
 using tools_testing::WriteFile;
 
 // The script in scratch/disk/, run from the scratch folder with a PATH that holds
@@ -48,7 +50,7 @@ protected:
                                    "LAUNCHER_CODE=" + std::to_string(launcherCode)});
     }
 
-    ScratchFolder Scratch;
+    ScratchDirectory Scratch{"vrshell-tools"};
 };
 
 struct LauncherPlaces {
@@ -56,8 +58,6 @@ struct LauncherPlaces {
     std::vector<std::string> Places;  // folders of the scratch folder that hold a launcher
     std::string Started;              // the one the script starts
 };
-
-void PrintTo(const LauncherPlaces& c, std::ostream* os) { *os << c.Name; }
 
 class FindingTheLauncher : public PlayScript, public ::testing::WithParamInterface<LauncherPlaces> {};
 
@@ -92,8 +92,6 @@ struct LauncherAnswer {
     int ScriptCode;
     std::string Out, Err;  // what the script adds to the launcher's line
 };
-
-void PrintTo(const LauncherAnswer& c, std::ostream* os) { *os << c.Name; }
 
 class ActingOnTheCode : public PlayScript, public ::testing::WithParamInterface<LauncherAnswer> {};
 

@@ -12,18 +12,6 @@ namespace tools_testing {
 
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder()
-{
-    char name[] = "/tmp/vrshell-tools-XXXXXX";
-    if (mkdtemp(name) != nullptr) Path = name;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    if (!Path.empty()) fs::remove_all(Path, ignored);
-}
-
 void WriteFile(const fs::path& path, const std::string& bytes, bool executable)
 {
     fs::create_directories(path.parent_path());

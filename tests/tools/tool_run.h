@@ -1,5 +1,5 @@
 #pragma once
-// Build tools and scripts run as a publisher runs them, in a scratch folder of their
+// Build tools and scripts run as a publisher runs them, in a folder of the test's
 // own: what they print and how they end.
 
 #include <filesystem>
@@ -7,16 +7,6 @@
 #include <vector>
 
 namespace tools_testing {
-
-// A fresh folder under /tmp, removed with everything in it when the record goes.
-struct ScratchFolder {
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::filesystem::path Path;
-};
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes, bool executable = false);
 std::string ReadFile(const std::filesystem::path& path);
