@@ -50,10 +50,10 @@ bool Highlighted(e2e::PtySession& session, int row)
     });
 }
 
-TEST(MenuOnTheDisk, ShowsTheDescriptionsNamesOnTheRowsOfItsLayout)
+// What differs from the menu of the layout with the description's names; empty
+// when nothing does.
+std::string MenuProblem(e2e::PtySession& session)
 {
-    e2e::PtySession session;
-    ASSERT_TRUE(StartOnTheDisk(session)) << e2e::ScreenText(session);
     const testing_support::MenuLayout& layout = DiskLayout();
     struct Line {
         int Row;
@@ -66,19 +66,30 @@ TEST(MenuOnTheDisk, ShowsTheDescriptionsNamesOnTheRowsOfItsLayout)
     lines.push_back({layout.EntryRows[static_cast<std::size_t>(layout.ItemCount)], RunEntryText()});
     lines.push_back({layout.EntryRows.back(), "<< Exit >>"});
     for (const Line& line : lines)
-        EXPECT_EQ(CellsFrom(session, line.Row, CentredColumn(line.Text), line.Text.size()), line.Text)
-            << "row " << line.Row << "\n" << e2e::ScreenText(session);
-    EXPECT_TRUE(Highlighted(session, layout.EntryRows[static_cast<std::size_t>(layout.ItemCount)]));
+        if (CellsFrom(session, line.Row, CentredColumn(line.Text), line.Text.size()) != line.Text)
+            return "row " + std::to_string(line.Row) + " lacks " + line.Text;
 
     // The panel ends on its row: the lower edge there, the shade below it.
     const e2e::CellInfo edge = e2e::CellAt(session, layout.PanelBottom, 40);
-    EXPECT_EQ(edge.Glyph, "▄");
-    EXPECT_EQ(edge.ForegroundIndex, DarkGray);
-    EXPECT_EQ(edge.BackgroundIndex, LightGray);
-    EXPECT_EQ(e2e::CellAt(session, layout.PanelBottom - 1, 40).BackgroundIndex, LightGray);
+    if (edge.Glyph != "▄" || edge.ForegroundIndex != DarkGray || edge.BackgroundIndex != LightGray)
+        return "no lower edge of the panel on row " + std::to_string(layout.PanelBottom);
+    if (e2e::CellAt(session, layout.PanelBottom - 1, 40).BackgroundIndex != LightGray)
+        return "row " + std::to_string(layout.PanelBottom - 1) + " is not on the panel";
     const e2e::CellInfo shade = e2e::CellAt(session, layout.PanelBottom + 1, 40);
-    EXPECT_EQ(shade.ForegroundIndex, DarkGray);
-    EXPECT_EQ(shade.BackgroundIndex, Black);
+    if (shade.ForegroundIndex != DarkGray || shade.BackgroundIndex != Black)
+        return "no shade on row " + std::to_string(layout.PanelBottom + 1);
+    return "";
+}
+
+// The first frame may reach the terminal in pieces, so the check waits for all of it.
+TEST(MenuOnTheDisk, ShowsTheDescriptionsNamesOnTheRowsOfItsLayout)
+{
+    e2e::PtySession session;
+    ASSERT_TRUE(StartOnTheDisk(session)) << e2e::ScreenText(session);
+    std::string problem;
+    EXPECT_TRUE(e2e::WaitUntil(session, [&](e2e::PtySession& s) { return (problem = MenuProblem(s)).empty(); }))
+        << problem << "\n" << e2e::ScreenText(session);
+    EXPECT_TRUE(Highlighted(session, DiskLayout().EntryRows[static_cast<std::size_t>(DiskLayout().ItemCount)]));
 }
 
 // Home, Down to the item and Enter: a text opens in the viewer under the item's

@@ -67,15 +67,18 @@ TEST(ShippedDisk, StartsFromItsOwnFolderWithTheConfiguredMenu)
     options.WorkingDirectory = "/";
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, options));
-    ASSERT_TRUE(e2e::WaitForText(session, testing_support::RunEntryText())) << e2e::ScreenText(session);
-    const std::string program(shell::DiskProgram);
-    EXPECT_EQ(CellsFrom(session, 2, CentredColumn(program), program.size()), program) << e2e::ScreenText(session);
-    for (int item = 1; item <= DiskLayout().ItemCount; ++item) {
-        const std::string title(testing_support::DiskItem(item).Title);
-        EXPECT_EQ(CellsFrom(session, DiskLayout().EntryRows[static_cast<std::size_t>(item - 1)], CentredColumn(title),
-                            title.size()),
-                  title);
-    }
+    // The game's name and the items' titles where the menu centres them.
+    EXPECT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        const std::string program(shell::DiskProgram);
+        bool shown = CellsFrom(s, 2, CentredColumn(program), program.size()) == program &&
+                     e2e::ScreenContains(s, testing_support::RunEntryText());
+        for (int item = 1; item <= DiskLayout().ItemCount; ++item) {
+            const std::string title(testing_support::DiskItem(item).Title);
+            const int row = DiskLayout().EntryRows[static_cast<std::size_t>(item - 1)];
+            shown = shown && CellsFrom(s, row, CentredColumn(title), title.size()) == title;
+        }
+        return shown;
+    })) << e2e::ScreenText(session);
 
     e2e::Send(session, "\r");
     ASSERT_TRUE(e2e::WaitForExit(session)) << e2e::ScreenText(session);
