@@ -1,5 +1,9 @@
 #include "shell/startup.h"
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/console.h"
