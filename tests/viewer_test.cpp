@@ -168,7 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The zones of the hot-key line lie on its highlighted key names, one for each arrow,
 // wherever an exit word of its length moves the centred line.
-class StatusZones : public Viewer, public ::testing::WithParamInterface<const char*> {};
+struct ExitWord {
+    const char* Name;
+    const char* Word;
+};
+
+class StatusZones : public Viewer, public ::testing::WithParamInterface<ExitWord> {};
 
 using Columns = std::vector<std::pair<int, int>>;
 
@@ -197,7 +202,7 @@ Columns HighlightedKeysWithAnArrowEach()
 
 TEST_P(StatusZones, LieOnTheKeyNamesAndSpaceLeaves)
 {
-    ExitLabel = GetParam();
+    ExitLabel = GetParam().Word;
     Write(NumberedLines(100));
     Check([] {
         Columns keys = HighlightedKeysWithAnArrowEach();
@@ -209,7 +214,10 @@ TEST_P(StatusZones, LieOnTheKeyNamesAndSpaceLeaves)
     EXPECT_EQ(BeepCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ExitWords, StatusZones, ::testing::Values("Return", "Back", "Continue", ""));
+INSTANTIATE_TEST_SUITE_P(ExitWords, StatusZones,
+                         ::testing::Values(ExitWord{"Return", "Return"}, ExitWord{"Back", "Back"},
+                                           ExitWord{"Continue", "Continue"}, ExitWord{"None", ""}),
+                         testing_support::CaseName());
 
 // Inputs the viewer refuses on its first page of a long text: one tone, same page.
 class Refused : public Viewer, public ::testing::WithParamInterface<InputCase> {};

@@ -23,7 +23,8 @@ constexpr uint8_t CloseMark = 0xFE;
 constexpr uint16_t KeyZoneBase = 50;     // key names on the hot-key line, and F1 on row 1
 constexpr uint16_t TrackZoneBase = 100;  // the scroll bar's track beside the thumb
 constexpr uint16_t TitleZoneBase = 500;  // the title bar
-constexpr uint16_t ArrowZoneBase = input::RepeatZoneBase + 10000;  // the scroll arrows, repeating
+// The scroll arrows repeat, numbered apart from the thumb.
+constexpr uint16_t ArrowZoneBase = input::RepeatZoneBase + 10000;
 
 constexpr uint16_t PgUpZone = KeyZoneBase + 1;
 constexpr uint16_t PgDnZone = KeyZoneBase + 2;
