@@ -130,8 +130,9 @@ std::string Quoted(std::string_view s)
 void CheckName(Description& d, int line, const std::string& what, std::string_view value)
 {
     if (value.size() > shell::NameChars)
-        Report(d, line, what + " is " + std::to_string(value.size()) + " characters long; at most " +
-                            std::to_string(shell::NameChars) + " fit the menu");
+        Report(d, line,
+               what + " is " + std::to_string(value.size()) + " characters long; at most " +
+                   std::to_string(shell::NameChars) + " fit the menu");
 }
 
 // The Run entry is centred on the 80 columns and so is the bar, so the entry fits the
@@ -221,8 +222,9 @@ void ReadLine(Description& d, int line, std::string_view text)
         return;
     }
     if (field == nullptr && !item) {
-        Report(d, line,
-               "unknown key " + Quoted(key) + " (the keys: program, publisher, item, version, revision, credit, notice)");
+        Report(
+            d, line,
+            "unknown key " + Quoted(key) + " (the keys: program, publisher, item, version, revision, credit, notice)");
         return;
     }
     const std::string_view value = Trimmed(content.substr(colon + 1));
@@ -356,8 +358,9 @@ int Assemble(Description& d, const fs::path& launcher, const fs::path& folder)
     if (std::optional<fs::path> script = FindBeside(beside, "play.sh"))
         files.push_back({*script, "play.sh"});
     else
-        Report(d, 0, "the start script play.sh is not beside the description in " + beside.string() +
-                         " (copy the sample disk's and put your game's command in it)");
+        Report(d, 0,
+               "the start script play.sh is not beside the description in " + beside.string() +
+                   " (copy the sample disk's and put your game's command in it)");
     for (const DescribedItem& item : d.Items) {
         if (item.File == "!") continue;
         if (std::optional<fs::path> text = FindBeside(beside, item.File))

@@ -61,8 +61,8 @@ std::string MenuProblem(e2e::PtySession& session)
     };
     std::vector<Line> lines = {{2, std::string(shell::DiskProgram)}, {3, "from " + std::string(shell::DiskPublisher)}};
     for (int item = 1; item <= layout.ItemCount; ++item)
-        lines.push_back({layout.EntryRows[static_cast<std::size_t>(item - 1)],
-                         std::string(testing_support::DiskItem(item).Title)});
+        lines.push_back(
+            {layout.EntryRows[static_cast<std::size_t>(item - 1)], std::string(testing_support::DiskItem(item).Title)});
     lines.push_back({layout.EntryRows[static_cast<std::size_t>(layout.ItemCount)], RunEntryText()});
     lines.push_back({layout.EntryRows.back(), "<< Exit >>"});
     for (const Line& line : lines)
@@ -88,7 +88,8 @@ TEST(MenuOnTheDisk, ShowsTheDescriptionsNamesOnTheRowsOfItsLayout)
     ASSERT_TRUE(StartOnTheDisk(session)) << e2e::ScreenText(session);
     std::string problem;
     EXPECT_TRUE(e2e::WaitUntil(session, [&](e2e::PtySession& s) { return (problem = MenuProblem(s)).empty(); }))
-        << problem << "\n" << e2e::ScreenText(session);
+        << problem << "\n"
+        << e2e::ScreenText(session);
     EXPECT_TRUE(Highlighted(session, DiskLayout().EntryRows[static_cast<std::size_t>(DiskLayout().ItemCount)]));
 }
 

@@ -18,10 +18,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tools_testing::ReadFile;
-using tools_testing::RunResult;
 using testing_support::PrintTo;
 using testing_support::ScratchDirectory;
+using tools_testing::ReadFile;
+using tools_testing::RunResult;
 using tools_testing::WriteFile;
 
 // A good description, one key a line in this order, for the cases to change.
@@ -60,8 +60,8 @@ protected:
     RunResult Header(const std::string& description)
     {
         WriteFile(Scratch.Path / "disk.txt", description);
-        return tools_testing::Run({DISK_DESCRIPTION_TOOL, "header", "disk.txt", "out/disk_description.h"},
-                                  Scratch.Path, Scratch.Path / "run");
+        return tools_testing::Run({DISK_DESCRIPTION_TOOL, "header", "disk.txt", "out/disk_description.h"}, Scratch.Path,
+                                  Scratch.Path / "run");
     }
     fs::path HeaderPath() const { return Scratch.Path / "out" / "disk_description.h"; }
 
@@ -145,9 +145,10 @@ TEST_F(DiskDescription, EveryBrokenLineIsReportedInOneRun)
 {
     RunResult result = Header(WithLine(1, "program:") + "item: README.TXT " + FortyOne + "\nnonsense\n");
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Err, "disk.txt:1: error: 'program' is empty\n"
-                          "disk.txt:8: error: the item's title is 41 characters long; at most 40 fit the menu\n"
-                          "disk.txt:9: error: expected 'key: value'\n");
+    EXPECT_EQ(result.Err,
+              "disk.txt:1: error: 'program' is empty\n"
+              "disk.txt:8: error: the item's title is 41 characters long; at most 40 fit the menu\n"
+              "disk.txt:9: error: expected 'key: value'\n");
 }
 
 TEST_F(DiskDescription, AMissingFileStopsToo)
@@ -163,14 +164,19 @@ TEST_F(DiskDescription, AMissingFileStopsToo)
 TEST_F(DiskDescription, AGoodDescriptionBecomesTheConstants)
 {
     const std::string program(37, 'p'), title(40, 't');
-    RunResult result = Header("# a comment line: with a colon\r\n"
-                              "\r\n"
-                              "   # an indented comment\r\n"
-                              "program:    " + program + "   \r\n"
-                              "publisher:Back\\slash \"Quoted\" Press\r\n"
-                              "item: hints.txt   " + title + "\r\n"
-                              "item:  !  Set Up: Sound # and Joystick\r\n"
-                              "version: 1.0b\r\nrevision: 12\r\ncredit: By us.\r\nnotice: (c) them.\r\n");
+    RunResult result = Header(
+        "# a comment line: with a colon\r\n"
+        "\r\n"
+        "   # an indented comment\r\n"
+        "program:    " +
+        program +
+        "   \r\n"
+        "publisher:Back\\slash \"Quoted\" Press\r\n"
+        "item: hints.txt   " +
+        title +
+        "\r\n"
+        "item:  !  Set Up: Sound # and Joystick\r\n"
+        "version: 1.0b\r\nrevision: 12\r\ncredit: By us.\r\nnotice: (c) them.\r\n");
     ASSERT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Err, "");
     const std::string header = ReadFile(HeaderPath());

@@ -16,9 +16,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tools_testing::RunResult;
 using testing_support::PrintTo;
 using testing_support::ScratchDirectory;
+using tools_testing::RunResult;
 using tools_testing::WriteFile;
 
 // The script in scratch/disk/, run from the scratch folder with a PATH that holds
@@ -38,7 +38,8 @@ protected:
     void PlaceLauncher(const std::string& where)
     {
         WriteFile(Scratch.Path / where / "vrshell",
-                  "#!/bin/sh\necho \"launcher in " + where + " run in $(pwd) with $*\"\nexit \"$LAUNCHER_CODE\"\n", true);
+                  "#!/bin/sh\necho \"launcher in " + where + " run in $(pwd) with $*\"\nexit \"$LAUNCHER_CODE\"\n",
+                  true);
     }
 
     RunResult Play(int launcherCode, const std::vector<std::string>& args = {})
@@ -67,8 +68,8 @@ TEST_P(FindingTheLauncher, PrefersTheDiskThenTheRepositoryThenThePath)
     for (const std::string& place : c.Places) PlaceLauncher(place);
     RunResult result = Play(0, {"/NOMOUSE"});
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_EQ(result.Out, "launcher in " + c.Started + " run in " + (Scratch.Path / "disk").string() +
-                              " with /NOMOUSE\n");
+    EXPECT_EQ(result.Out,
+              "launcher in " + c.Started + " run in " + (Scratch.Path / "disk").string() + " with /NOMOUSE\n");
     EXPECT_EQ(result.Err, "");
 }
 
@@ -83,7 +84,8 @@ TEST_F(PlayScript, WithoutALauncherSaysSoAndEndsWith127)
     RunResult result = Play(0);
     EXPECT_EQ(result.ExitCode, 127);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err, "play.sh: no vrshell beside this script, in ../build or on PATH; build it with 'make build'.\n");
+    EXPECT_EQ(result.Err,
+              "play.sh: no vrshell beside this script, in ../build or on PATH; build it with 'make build'.\n");
 }
 
 struct LauncherAnswer {
@@ -108,8 +110,7 @@ TEST_P(ActingOnTheCode, StartsTheGameOrReportsAndEnds)
 INSTANTIATE_TEST_SUITE_P(
     Codes, ActingOnTheCode,
     ::testing::Values(
-        LauncherAnswer{"Exit", 0, 0, "", ""},
-        LauncherAnswer{"Run", 1, 0, "The game would start now.\n", ""},
+        LauncherAnswer{"Exit", 0, 0, "", ""}, LauncherAnswer{"Run", 1, 0, "The game would start now.\n", ""},
         LauncherAnswer{"FirstItemWithoutFile", 2, 0,
                        "play.sh: the launcher chose instruction item 1 (exit code 2); this disk has nothing to run "
                        "for it.\n",
