@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/size_notice.h"
 #include "platform/terminal/cp437.h"
 
 namespace platform::winconsole {
@@ -44,7 +45,7 @@ CHAR_INFO CellInfo(uint16_t cell)
 Layout LayoutFor(int windowLeft, int windowTop, int columns, int rows)
 {
     Layout layout;
-    layout.Fits = columns >= ScreenColumns && rows >= ScreenRows;
+    layout.Fits = !TooSmallForScreen(columns, rows);
     layout.Place.Left = windowLeft + std::max(0, (columns - ScreenColumns) / 2);
     layout.Place.Top = windowTop + std::max(0, (rows - ScreenRows) / 2);
     return layout;

@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
+#include "platform/size_notice.h"
 #include "platform/terminal/cp437.h"
 #include "platform/winconsole/console_frame.h"
 #include "platform/winconsole/console_input.h"
@@ -26,9 +27,7 @@ using namespace winconsole;
 
 // During long work the screen is sent at most this often.
 constexpr uint64_t FrameIntervalMs = 30;
-constexpr uint16_t EscKey = 0x011B;
 constexpr WORD BlankAttribute = 0x07;
-constexpr const char* TooSmallNotice = "vrshell needs a terminal of at least 80 x 25";
 
 HANDLE Input = INVALID_HANDLE_VALUE;
 HANDLE Previous = INVALID_HANDLE_VALUE;  // the screen buffer shown before ours
@@ -39,6 +38,7 @@ volatile LONG FullScreen = 0;
 bool MouseInput = false;
 
 COORD WindowSize{0, 0};
+COORD WindowOrigin{0, 0};  // the buffer cell at the window's top-left corner
 Layout Place;
 ConsoleFrame Shown;
 bool NoticeShown = false;
@@ -127,6 +127,7 @@ void FollowWindowSize()
         if (SetConsoleScreenBufferSize(Screen, window)) GetConsoleScreenBufferInfo(Screen, &info);
     }
     WindowSize = window;
+    WindowOrigin = COORD{info.srWindow.Left, info.srWindow.Top};
     Place = LayoutFor(info.srWindow.Left, info.srWindow.Top, window.X, window.Y);
     ForgetShownFrame();
     ClearBuffer();
@@ -167,10 +168,12 @@ void ShowNotice()
 {
     if (NoticeShown) return;
     ClearBuffer();
-    std::string notice(TooSmallNotice);
-    std::wstring text(notice.begin(), notice.begin() + std::min<size_t>(notice.size(), WindowSize.X));
-    DWORD written = 0;
-    WriteConsoleOutputCharacterW(Screen, text.data(), static_cast<DWORD>(text.size()), COORD{0, 0}, &written);
+    for (const NoticeRow& row : SizeNotice(WindowSize.X, WindowSize.Y)) {
+        std::wstring text(row.Text.begin(), row.Text.end());
+        COORD at{static_cast<SHORT>(WindowOrigin.X + row.Column), static_cast<SHORT>(WindowOrigin.Y + row.Row)};
+        DWORD written = 0;
+        WriteConsoleOutputCharacterW(Screen, text.data(), static_cast<DWORD>(text.size()), at, &written);
+    }
     CONSOLE_CURSOR_INFO hidden{1, FALSE};
     SetConsoleCursorInfo(Screen, &hidden);
     NoticeShown = true;
@@ -238,11 +241,11 @@ void ServiceBreak()
     if (BreakRequested()) ExitProgram(UserBreakExitCode);
 }
 
-// While the notice hides the screen, no key or click may act on it; Esc is the way out.
+// While the notice hides the screen, no click acts on it, and keys go to the notice.
 RecordEffect ApplyHidden(const INPUT_RECORD& record)
 {
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) return RecordEffect::Resized;
-    if (record.EventType == KEY_EVENT && TranslateKey(record.Event.KeyEvent).Code == EscKey) ExitProgram(0);
+    if (record.EventType == KEY_EVENT) SizeNoticeKey(TranslateKey(record.Event.KeyEvent).Code);
     return RecordEffect::Ignored;
 }
 

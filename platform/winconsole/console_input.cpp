@@ -12,7 +12,6 @@ namespace {
 
 constexpr DWORD CtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 constexpr DWORD AltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
-constexpr int UnitsPerCell = 8;
 
 uint8_t ShiftFlagsOf(DWORD state)
 {
@@ -20,9 +19,6 @@ uint8_t ShiftFlagsOf(DWORD state)
     if (state & SHIFT_PRESSED) flags |= ShiftFlag;
     if (state & CtrlKeys) flags |= CtrlFlag;
     if (state & AltKeys) flags |= AltFlag;
-    if (state & SCROLLLOCK_ON) flags |= ScrollLockFlag;
-    if (state & NUMLOCK_ON) flags |= NumLockFlag;
-    if (state & CAPSLOCK_ON) flags |= CapsLockFlag;
     return flags;
 }
 
@@ -67,9 +63,10 @@ RecordEffect ApplyKey(const KEY_EVENT_RECORD& key)
     return RecordEffect::Applied;
 }
 
+// The driver's coordinate of a console cell; outside the screen, its edge.
 int16_t DriverUnits(int cell, int first, int cells)
 {
-    return static_cast<int16_t>(std::clamp(cell - first, 0, cells - 1) * UnitsPerCell);
+    return MouseUnitsOfCell(std::clamp(cell - first + 1, 1, cells));
 }
 
 RecordEffect ApplyMouse(const MOUSE_EVENT_RECORD& mouse, const ScreenPlace& place, bool& buttonsChanged)

@@ -13,13 +13,9 @@
 
 namespace platform::winconsole {
 
-// Shift flags as the BIOS data area keeps them.
-constexpr uint8_t ShiftFlag = 0x02, CtrlFlag = 0x04, AltFlag = 0x08;
-constexpr uint8_t ScrollLockFlag = 0x10, NumLockFlag = 0x20, CapsLockFlag = 0x40;
-
 struct KeyStroke {
     uint16_t Code = 0;        // BIOS key code; 0 when the event types no key
-    uint8_t ShiftFlags = 0;
+    uint8_t ShiftFlags = 0;   // ShiftFlag, CtrlFlag, AltFlag of the BIOS data area
     int Count = 0;            // how often it was typed (the console's repeat count)
 };
 
@@ -33,7 +29,7 @@ enum class RecordEffect {
 };
 
 // One record into the emulated PC: keys go into the BIOS keyboard buffer, mouse events
-// set the driver's buttons and position (8 units per cell). The shell polls the
+// set the driver's buttons and position (MouseUnitsPerCell units per cell). The shell polls the
 // driver, so only one change of the buttons is applied per round (buttonsChanged);
 // a second one waits in the console for the next round.
 RecordEffect ApplyRecord(const INPUT_RECORD& record, const ScreenPlace& place, bool& buttonsChanged);

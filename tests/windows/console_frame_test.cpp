@@ -20,6 +20,7 @@ void PrintTo(const CellRun& run, std::ostream* out) { *out << "row " << run.Row 
 namespace {
 
 using namespace platform::winconsole;
+using testing_support::PrintTo;
 
 struct Page {
     std::vector<uint16_t> Cells = std::vector<uint16_t>(ScreenCells, 0x0720);
@@ -60,8 +61,6 @@ struct CellCase {
     WORD Attributes;
 };
 
-void PrintTo(const CellCase& c, std::ostream* out) { *out << c.Name; }
-
 class CellInfoTest : public ::testing::TestWithParam<CellCase> {};
 
 // The console's attribute bits are the PC's: the byte goes out as it is.
@@ -88,8 +87,6 @@ struct LayoutCase {
     bool Fits;
     int Left, Top;
 };
-
-void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.Name; }
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -119,8 +116,6 @@ struct CursorCase {
     bool Visible;
     DWORD Size;
 };
-
-void PrintTo(const CursorCase& c, std::ostream* out) { *out << c.Name; }
 
 class CursorTest : public ::testing::TestWithParam<CursorCase> {};
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "input/mouse.h"
+#include "input/keyboard.h"
 #include "platform/bios.h"
 #include "platform/headless/headless_host.h"
 #include "platform/winconsole/console_input.h"
@@ -58,7 +58,7 @@ struct KeyCase {
     uint8_t ShiftFlags;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.Name; }
+using testing_support::PrintTo;
 
 class KeyEventTest : public ::testing::TestWithParam<KeyCase> {};
 
@@ -98,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters: the scan code with the character of the layout in use.
         KeyCase{"Letter", 'A', 0x1E, L'a', 0, 0x1E61, 0},
         KeyCase{"ShiftedLetter", 'A', 0x1E, L'A', Shift, 0x1E41, ShiftFlag},
-        KeyCase{"LetterWithCapsLock", 'A', 0x1E, L'A', CAPSLOCK_ON, 0x1E41, CapsLockFlag},
+        KeyCase{"LetterWithCapsLock", 'A', 0x1E, L'A', CAPSLOCK_ON, 0x1E41, 0},
         KeyCase{"Space", VK_SPACE, 0x39, L' ', 0, 0x3920, 0},
-        KeyCase{"KeypadDigitWithNumLock", VK_NUMPAD8, 0x48, L'8', NUMLOCK_ON, 0x4838, NumLockFlag},
+        KeyCase{"KeypadDigitWithNumLock", VK_NUMPAD8, 0x48, L'8', NUMLOCK_ON, 0x4838, 0},
         KeyCase{"KeypadSlash", VK_DIVIDE, 0x35, L'/', ENHANCED_KEY, 0x352F, 0},
         KeyCase{"UmlautOfAGermanLayout", VK_OEM_7, 0x28, L'\u00E4', 0, 0x2884, 0},
         KeyCase{"AltGrCharacterIsNoCtrlAlt", 'Q', 0x10, L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED, 0x1040, 0},
@@ -135,7 +135,7 @@ TEST(KeyEvent, AltWithKeypadDigitsTypesTheCharacterAsAltIsLetGo)
     EXPECT_EQ(TranslateKey(KeyEvent(VK_NUMPAD1, 0x4F, 0, Alt | NUMLOCK_ON)).Code, 0);
     KeyStroke released = TranslateKey(KeyEvent(VK_MENU, 0x38, L'\u00E9', NUMLOCK_ON, false));
     EXPECT_EQ(released.Code, 0x0082);
-    EXPECT_EQ(released.ShiftFlags, NumLockFlag);
+    EXPECT_EQ(released.ShiftFlags, 0);
 }
 
 class ConsoleRecords : public ::testing::Test {
@@ -182,7 +182,6 @@ struct MouseCase {
     int16_t DriverX, DriverY;
 };
 
-void PrintTo(const MouseCase& c, std::ostream* out) { *out << c.Name; }
 
 class MouseRecordTest : public ConsoleRecords, public ::testing::WithParamInterface<MouseCase> {};
 

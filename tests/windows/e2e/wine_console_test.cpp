@@ -3,7 +3,9 @@
 // screen read back from tmux with its colours. What the console shows is compared
 // cell by cell with the video memory of the headless machine after the same keys.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "input/events.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "platform/size_notice.h"
 #include "platform/terminal/cp437.h"
 #include "shell/menu.h"
 #include "shell/startup.h"
@@ -31,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace platform::headless;
+using testing_support::PrintTo;
 
 constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
 constexpr std::string_view ViewerTitle = "[\xE2\x96\xA0]";  // the close box [■]
@@ -217,22 +221,44 @@ protected:
 
     // The shell's command line in the pane: what is printed before, the program, and
     // its exit code after it.
-    void Start(const std::string& arguments = "", const std::string& environment = "")
+    void Start(const std::string& arguments = "", const std::string& environment = "", int rows = Rows,
+               int columns = Columns)
     {
         e2e::TmuxOptions options;
         options.Command = "echo BEFORE-VRSHELL; " + environment + " WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) +
                           " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) +
                           " " + arguments + "; echo EXIT=$?";
         options.WorkingDirectory = Disk.Path.string();
-        options.Rows = Rows;
-        options.Columns = Columns;
+        options.Rows = rows;
+        options.Columns = columns;
         ASSERT_TRUE(e2e::StartTmux(Tmux, options));
     }
     void StartMenu(const std::string& environment = "")
     {
         Start("", environment);
-        // Wine's start-up in a new prefix takes a while: the deadline is generous.
-        ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, std::chrono::seconds(90))) << e2e::CapturePane(Tmux);
+        WaitForMenu();
+    }
+    // Wine's start-up in a new prefix takes a while: the deadline is generous. Wine
+    // puts the terminal into raw mode only as the program sets the console's input
+    // mode, which may be after the first frame shows: keys typed before then reach
+    // it through the terminal's line discipline, Enter as a line feed (Ctrl+Enter).
+    void WaitForMenu()
+    {
+        ASSERT_TRUE(e2e::WaitForPane(
+            Tmux, [&](const std::string& pane) { return pane.find(RunEntry) != std::string::npos && PaneIsRaw(); },
+            std::chrono::seconds(90)))
+            << e2e::CapturePane(Tmux);
+    }
+    bool PaneIsRaw()
+    {
+        std::string tty = e2e::RunTmux(Tmux, {"display-message", "-p", "#{pane_tty}"}).Output;
+        if (!tty.empty() && tty.back() == '\n') tty.pop_back();
+        int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        termios modes{};
+        bool raw = tcgetattr(fd, &modes) == 0 && (modes.c_iflag & ICRNL) == 0 && (modes.c_lflag & ICANON) == 0;
+        close(fd);
+        return raw;
     }
     void Keys(const std::vector<std::string>& keys)
     {
@@ -311,13 +337,33 @@ TEST_F(WineConsole, TheViewerPagesAFile)
     ExpectExit(0);
 }
 
+// A console smaller than the screen shows the notice in its place; no key acts on
+// the hidden menu (Enter would run the game), and Esc leaves.
+TEST_F(WineConsole, ASmallConsoleShowsTheNoticeAndOnlyEscActs)
+{
+    const int rows = 20, columns = 60;
+    Start("", "", rows, columns);
+    std::vector<platform::NoticeRow> notice = platform::SizeNotice(columns, rows);
+    ASSERT_FALSE(notice.empty());
+    auto noticeShown = [&](const std::string&) {
+        for (const platform::NoticeRow& row : notice) {
+            std::string shown = e2e::PaneRow(Tmux, row.Row + 1);
+            if (shown.find(row.Text) != static_cast<size_t>(row.Column)) return false;
+        }
+        return PaneIsRaw();
+    };
+    ASSERT_TRUE(e2e::WaitForPane(Tmux, noticeShown, std::chrono::seconds(90))) << e2e::CapturePane(Tmux);
+    EXPECT_EQ(e2e::CapturePane(Tmux).find(RunEntry), std::string::npos);
+    Keys({"Enter", "Down", "F5", "Escape"});
+    ExpectExit(0);
+}
+
 struct KeyScript {
     const char* Name;
     std::vector<std::string> Keys;
     int ExitCode;
 };
 
-void PrintTo(const KeyScript& script, std::ostream* out) { *out << script.Name; }
 
 class WineConsoleKeys : public WineConsole, public ::testing::WithParamInterface<KeyScript> {};
 
@@ -372,7 +418,7 @@ TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
 
     StartMenu("VRSHELL_LPT1=" + e2e::ShellQuoted(WindowsPath(printout)));
     Keys({"Up", "Enter"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle)) << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle)) << e2e::CaptureHistory(Tmux);
     Keys({"F5"});
     ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Get printer ready.")) << e2e::CapturePane(Tmux);
     Keys({"Enter"});
@@ -400,7 +446,6 @@ struct BatchCase {
     int ExitCode;
 };
 
-void PrintTo(const BatchCase& c, std::ostream* out) { *out << c.Name; }
 
 class PlayBat : public WineConsole, public ::testing::WithParamInterface<BatchCase> {};
 
@@ -420,7 +465,7 @@ TEST_P(PlayBat, BranchesOnTheLaunchersErrorlevel)
                       "; echo EXIT=$?";
     ASSERT_TRUE(e2e::StartTmux(Tmux, options));
     if (!c.Keys.empty()) {
-        ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, std::chrono::seconds(90))) << e2e::CapturePane(Tmux);
+        WaitForMenu();
         Keys(c.Keys);
     }
     ExpectExit(c.ExitCode);

@@ -44,3 +44,14 @@ inline long long pwrite(int fd, const void* bytes, size_t count, long long offse
 // Windows' permission bits cannot take reading away from a file's owner, as root
 // reads every file on POSIX: tests that need an unreadable file skip as for root.
 inline int geteuid() { return 0; }
+
+// Windows has no FIFOs: the tests that need one are left out of the Windows run (see
+// POSIX_ONLY_TESTS), and these only let them compile.
+#define O_NONBLOCK 0
+#define F_SETFL 4
+inline int mkfifo(const char*, int)
+{
+    errno = ENOSYS;
+    return -1;
+}
+inline int fcntl(int, int, ...) { return 0; }
