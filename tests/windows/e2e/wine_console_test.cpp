@@ -358,6 +358,18 @@ TEST_F(WineConsole, ASmallConsoleShowsTheNoticeAndOnlyEscActs)
     ExpectExit(0);
 }
 
+// The error tone goes to Beep, which wine turns into the terminal's bell.
+TEST_F(WineConsole, AnUnboundKeySoundsTheToneAndTheMenuGoesOn)
+{
+    StartMenu();
+    auto bell = [&] { return e2e::RunTmux(Tmux, {"display-message", "-p", "#{window_bell_flag}"}).Output; };
+    EXPECT_EQ(bell(), "0\n");
+    Keys({"F1"});
+    EXPECT_TRUE(e2e::WaitForPane(Tmux, [&](const std::string&) { return bell() == "1\n"; }));
+    Keys({"Enter"});
+    ExpectExit(1);
+}
+
 struct KeyScript {
     const char* Name;
     std::vector<std::string> Keys;
@@ -382,7 +394,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyScript{"EscLeaves", {"Escape"}, 0},
                       KeyScript{"DownThenEnterIsExit", {"Down", "Enter"}, 0},
                       KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1},
-                      KeyScript{"AnUnboundKeyBeepsAndTheMenuGoesOn", {"F1", "Enter"}, 1},
                       KeyScript{"CtrlCIsABreak", {"Up", "C-c"}, 255}),
     testing_support::CaseName());
 
