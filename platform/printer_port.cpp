@@ -7,26 +7,20 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
-#include "platform/cups_printer.h"
 #include "platform/dos.h"
-#include "platform/host.h"
+#include "platform/printer_faults.h"
+#include "platform/printer_wait.h"
 #include "platform/runtime.h"
 #include "platform/sigpipe_guard.h"
+#include "platform/spooler.h"
 
 namespace platform {
 
 namespace {
 
 constexpr const char* DefaultPort = "/dev/lp0";
-
-// A printer or a reader that takes nothing for this long counts as not ready, so the
-// user is asked instead of the shell hanging; answering Y waits again.
-constexpr int StallLimitMs = 10000;
-// Waiting goes in short slices so that a break and the screen are seen to meanwhile.
-constexpr int WaitSliceMs = 100;
 
 enum class TargetKind { Unresolved, Port, Spooler };
 
@@ -35,6 +29,13 @@ bool SettingGiven = false;
 TargetKind Kind = TargetKind::Unresolved;
 std::string PortPath;
 int Fd = -1;
+bool PrintoutStarting = true;
+std::size_t Accepted = 0;
+
+void NotePortFault(std::string_view cause)
+{
+    NotePrinterFault(SettingGiven ? Setting : PortPath, cause);
+}
 
 // Nothing is asked of a print server before the first write: the shell may never print.
 void ResolveTarget()
@@ -43,8 +44,7 @@ void ResolveTarget()
     if (SettingGiven && IsSpoolerTarget(Setting)) {
         SpoolerSelect(Setting);
         Kind = TargetKind::Spooler;
-    } else if (!SettingGiven && SpoolerHasDefault()) {
-        SpoolerSelect("cups:");
+    } else if (!SettingGiven && SpoolerSelectDefault()) {
         Kind = TargetKind::Spooler;
     } else {
         PortPath = SettingGiven ? Setting : DefaultPort;
@@ -58,17 +58,41 @@ void ClosePort()
     Fd = -1;
 }
 
+// A file deleted or rotated since the last printout is no longer where VRSHELL_LPT1
+// points; the printout goes to the file of that name now, or finds no printer.
+void ReopenIfReplaced()
+{
+    struct stat named {}, opened {};
+    if (Fd >= 0 && (stat(PortPath.c_str(), &named) != 0 || fstat(Fd, &opened) != 0 || named.st_dev != opened.st_dev ||
+                    named.st_ino != opened.st_ino)) {
+        ClosePort();
+    }
+}
+
+void StartPrintout()
+{
+    PrintoutStarting = false;
+    // Without a setting the target is the CUPS default, which may have come or gone.
+    if (!SettingGiven) Kind = TargetKind::Unresolved;
+    ResolveTarget();
+    if (Kind == TargetKind::Port) ReopenIfReplaced();
+    else ClosePort();
+}
+
 // Nothing is created: a missing path is a printer that is not connected, and a file
 // must not appear in /dev in its place. The open never blocks, so a FIFO without a
 // reader fails at once (ENXIO) instead of hanging the shell.
 bool OpenPort()
 {
     if (Fd >= 0) return true;
-    if (PortPath.empty()) return false;
+    if (PortPath.empty()) {
+        NotePortFault("VRSHELL_LPT1 is empty");
+        return false;
+    }
     Fd = open(PortPath.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (Fd < 0) return false;
     struct stat info {};
-    if (fstat(Fd, &info) != 0) {
+    if (Fd < 0 || fstat(Fd, &info) != 0) {
+        NotePortFault(ErrorText(errno));
         ClosePort();
         return false;
     }
@@ -77,42 +101,43 @@ bool OpenPort()
     return true;
 }
 
-int64_t MonotonicMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
-}
-
 // Waits until the port takes bytes again; false once it has taken nothing for the
-// stall limit. A break pending meanwhile ends the program here.
+// stall limit, or the user has stopped the printout meanwhile.
 bool WaitWritable(int64_t stalledSince)
 {
-    while (MonotonicMs() - stalledSince < StallLimitMs) {
-        CheckBreak();
-        HostPoll();
+    for (;;) {
+        WaitState state = CheckWait(stalledSince);
+        if (state == WaitState::Stopped) return false;
+        if (state == WaitState::Stalled) {
+            NotePortFault("the printer took nothing for 10 seconds");
+            return false;
+        }
         pollfd port {Fd, POLLOUT, 0};
         int ready = poll(&port, 1, WaitSliceMs);
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready > 0) return (port.revents & (POLLERR | POLLNVAL)) == 0;
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) {
+            NotePortFault(ErrorText(errno));
+            return false;
+        }
     }
-    return false;
 }
 
 bool WriteAll(const uint8_t* bytes, std::size_t count)
 {
-    int64_t stalledSince = MonotonicMs();
+    int64_t stalledSince = PrinterClockMs();
     while (count > 0) {
         ssize_t n = WithoutSigpipe([&] { return write(Fd, bytes, count); });
         if (n > 0) {
             bytes += n;
             count -= static_cast<std::size_t>(n);
-            stalledSince = MonotonicMs();
+            Accepted += static_cast<std::size_t>(n);
+            stalledSince = PrinterClockMs();
         } else if (n < 0 && errno == EINTR) {
             CheckBreak();
         } else if (n < 0 && errno == EAGAIN) {
             if (!WaitWritable(stalledSince)) return false;
         } else {
+            NotePortFault(n == 0 ? "the printer took nothing" : ErrorText(errno));
             return false;
         }
     }
@@ -138,19 +163,24 @@ void PrinterOpen()
     Kind = TargetKind::Unresolved;
     PortPath.clear();
     ClosePort();
+    PrintoutStarting = true;
+    ForgetPrinterFaults();
 }
 
 uint16_t PrinterWrite(const void* bytes, std::size_t count)
 {
-    ResolveTarget();
+    Accepted = 0;
+    if (PrintoutStarting) StartPrintout();
     if (Kind == TargetKind::Spooler) return SpoolerWrite(bytes, count);
     return PortWrite(bytes, count);
 }
 
-uint16_t PrinterEndJob()
+std::size_t PrinterAccepted() { return Accepted; }
+
+uint16_t PrinterEndJob(bool stopped)
 {
-    if (Kind == TargetKind::Spooler) return SpoolerEndJob();
-    return 0;
+    PrintoutStarting = true;
+    return Kind == TargetKind::Spooler ? SpoolerEndJob(stopped) : 0;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/printer_faults.h"
 
 namespace platform {
 
@@ -15,7 +16,12 @@ namespace {
 
 std::atomic<bool> BreakFlag{false};
 
-void RuntimeExitHook() { HostRestore(); }
+// The reasons of print faults go to the terminal the shell has just handed back.
+void RuntimeExitHook()
+{
+    HostRestore();
+    ReportPrinterFaults();
+}
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cups_printer.h"
+#include "platform/spooler.h"
 #include "platform/dos.h"
 #include "platform/printer_port.h"
 #include "tests/support/named_case.h"
@@ -72,7 +72,7 @@ TEST_F(SpoolerTest, PrinterUriGetsThePrintoutUnchangedAsOneJob)
         EXPECT_EQ(Write(piece), 0);
         printout += piece;
     }
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
@@ -80,9 +80,9 @@ TEST_F(SpoolerTest, EachPrintoutIsAJobOfItsOwn)
 {
     platform::SpoolerSelect(servers.PrinterUri);
     EXPECT_EQ(Write("first printout\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_EQ(Write("second printout\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"first printout\x0c", "second printout\x0c"})) << Printed(servers);
 }
 
@@ -95,7 +95,7 @@ TEST_F(SpoolerTest, PrinterOffFaultsAtOnceAndPrintsOnceItIsBack)
     ASSERT_TRUE(e2e::StartIppPrinter(servers));
     EXPECT_EQ(Write("\r\n"), 0);
     EXPECT_EQ(Write("text\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"\r\ntext\x0c"})) << Printed(servers);
 }
 
@@ -120,7 +120,7 @@ TEST_F(SpoolerTest, ConnectionLostMidJobPrintsTheWholePrintoutAfterY)
     printout += piece;
     EXPECT_EQ(Write("\x0c"), 0);
     printout += "\x0c";
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
@@ -130,7 +130,7 @@ TEST_F(SpoolerTest, EmptyWritesKeepTheDocumentGoing)
 {
     platform::SpoolerSelect(servers.PrinterUri);
     for (const char* piece : {"", "\r\n", "", "  text", "", "\r\n\x0c"}) EXPECT_EQ(Write(piece), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"\r\n  text\r\n\x0c"})) << Printed(servers);
 }
 
@@ -141,23 +141,22 @@ TEST_F(SpoolerTest, PrintoutThatNeverCompletedEndsWithAFault)
     platform::SpoolerSelect(servers.PrinterUri);
     ASSERT_EQ(Write("delivered\r\n"), 0);
     e2e::StopIppPrinter(servers);
-    EXPECT_NE(platform::SpoolerEndJob(), 0);
+    EXPECT_NE(platform::SpoolerEndJob(false), 0);
     ASSERT_TRUE(e2e::StartIppPrinter(servers));
     EXPECT_EQ(Write("next printout\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"next printout\x0c"})) << Printed(servers);
 }
 
 TEST_F(SpoolerTest, CupsDefaultAndNamedQueueSendToTheirPrinter)
 {
     StartCups();
-    EXPECT_TRUE(platform::SpoolerHasDefault());
-    platform::SpoolerSelect("cups:");
+    EXPECT_TRUE(platform::SpoolerSelectDefault());
     EXPECT_EQ(Write("default destination\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     platform::SpoolerSelect("cups:vrshell");
     EXPECT_EQ(Write("named queue\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     // The queue sends its jobs one after the other, each once the printer has finished
     // the one before.
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"default destination\x0c", "named queue\x0c"}, CupsDeadline))
@@ -172,7 +171,7 @@ TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
     platform::PrinterOpen();
     std::string printout = "\r\n  text\r\n\x0c";
     EXPECT_EQ(platform::PrinterWrite(printout.data(), printout.size()), 0);
-    EXPECT_EQ(platform::PrinterEndJob(), 0);
+    EXPECT_EQ(platform::PrinterEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
@@ -190,7 +189,7 @@ TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
     std::string setting = GetParam().Setting;
     if (setting.empty()) {
         setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort())).c_str(), 1);
-        EXPECT_FALSE(platform::SpoolerHasDefault());
+        EXPECT_FALSE(platform::SpoolerSelectDefault());
         setting = "cups:";
     } else {
         StartCups();
@@ -198,7 +197,7 @@ TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
     platform::SpoolerSelect(setting);
     EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
     EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {})) << Printed(servers);
 }
 

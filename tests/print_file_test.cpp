@@ -265,6 +265,27 @@ TEST_F(PrintFileTest, EscAfterARetryStopsBetweenPiecesAndTheFormFeedStillGoesOut
     ExpectLeftAsTheViewerExpects();
 }
 
+// The printer that failed is connected before the user answers N: it gets nothing
+// more, not even the closing form feed.
+TEST_F(PrintFileTest, APrinterGivenUpAtTheQuestionGetsNoFormFeed)
+{
+    std::string port = PrinterDirectory + "/lpt1";
+    ASSERT_EQ(symlink("/dev/full", port.c_str()), 0);
+    Start(port);
+    Create(NumberedLines(10));
+    QueueKey(input::KeyEnter);
+    QueueBoxCheck("Paper out or printer not ready.", "Try again?");
+    QueueAction([&] {
+        unlink(port.c_str());
+        ASSERT_EQ(symlink(Printout.c_str(), port.c_str()), 0);
+    });
+    QueueKey(KeyLowerN);
+    PrintFile(Viewed->Path, LauncherTitle);
+    EXPECT_EQ(BoxesSeen, 1);
+    EXPECT_EQ(BytesOf(Printout), "");
+    ExpectLeftAsTheViewerExpects();
+}
+
 TEST_F(PrintFileTest, AStopAtThePrinterQuestionEndsTheJobWithoutAnotherQuestion)
 {
     Start("/dev/full");

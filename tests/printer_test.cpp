@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -320,6 +322,62 @@ TEST_F(PrinterTest, ARetriedPieceIsSentWholeAgain)
     EXPECT_EQ(Questions, 1);
     EXPECT_EQ(PrintLineNo, 4);
 }
+
+// A file-size limit on this process, so that a file printer takes only the first bytes
+// of a piece and fails the rest (EFBIG, with SIGXFSZ ignored), until it is lifted.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        Lift();
+        signal(SIGXFSZ, previousHandler);
+    }
+    void Lift() { setrlimit(RLIMIT_FSIZE, &previous); }
+
+private:
+    rlimit previous {};
+    sighandler_t previousHandler = SIG_DFL;
+};
+
+struct PartialCase {
+    const char* Name;
+    rlim_t Limit;  // the bytes of the piece the printer takes before it fails
+};
+
+void PrintTo(const PartialCase& c, std::ostream* os) { *os << c.Name; }
+
+class PrinterPartialWrite : public PrinterTest, public ::testing::WithParamInterface<PartialCase> {};
+
+// After Y the printer gets the rest of the piece from the first byte it did not take:
+// no byte is printed twice or lost.
+TEST_P(PrinterPartialWrite, YContinuesWhereThePrinterStopped)
+{
+    StartPrinting();
+    const std::string text = "0123456789abcdefghij";
+    {
+        FileSizeLimit limit(GetParam().Limit);
+        QueueQuestionCheck();
+        QueueAction([&] { limit.Lift(); });
+        QueueKey(KeyLowerY);
+        PrintLine(text);
+    }
+    EXPECT_EQ(BytesOf(Printout), text + "\r\n");
+    EXPECT_EQ(Questions, 1);
+    EXPECT_FALSE(AbortFlag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, PrinterPartialWrite,
+                         ::testing::Values(PartialCase{"NothingTaken", 0}, PartialCase{"HalfTaken", 10},
+                                           PartialCase{"AllButTheLastByte", 19}),
+                         testing_support::CaseName());
 
 // Targets that cannot take a printout: each gives the question, never a crash or a hang.
 struct FaultCase {

@@ -353,6 +353,36 @@ bool StartCupsServer(PrintServers& servers)
     return up;
 }
 
+SilentServer::~SilentServer()
+{
+    for (int fd : Connections) close(fd);
+    if (Listener >= 0) close(Listener);
+}
+
+bool StartSilentServer(SilentServer& server)
+{
+    server.Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    if (server.Listener < 0 || bind(server.Listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(server.Listener, 16) != 0 ||
+        getsockname(server.Listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return false;
+    }
+    server.Port = ntohs(address.sin_port);
+    return true;
+}
+
+void TakeArrivals(SilentServer& server)
+{
+    for (int fd; (fd = accept4(server.Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+        server.Connections.push_back(fd);
+    char chunk[4096];
+    for (int fd : server.Connections) {
+        for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) server.BytesReceived += static_cast<std::size_t>(n);
+    }
+}
+
 std::vector<std::string> Documents(const PrintServers& servers)
 {
     std::vector<std::string> documents;
