@@ -29,6 +29,9 @@ namespace platform {
 namespace {
 
 constexpr std::string_view StallCause = "the print server answered nothing for 10 seconds";
+// Cancelling a job the user stopped must not keep the user long; a server that does
+// not answer that soon will hardly print the job either.
+constexpr int64_t CancelLimitMs = 2000;
 
 // Where the requests of the destination go.
 struct Server {
@@ -53,6 +56,7 @@ bool DocumentOpen = false;  // the document's bytes may be written
 bool Interrupted = false;
 
 int64_t WaitStarted = 0;
+int64_t WaitLimitMs = StallLimitMs;
 WaitState LastWait = WaitState::Waiting;
 // Faults of a look-up whose failure has another way out, or of a cancel, which
 // follows a fault told already, are not told.
@@ -93,7 +97,7 @@ std::string LastCupsError()
 // which the server sent or took nothing.
 int KeepWaiting(http_t*, void*)
 {
-    LastWait = CheckWait(WaitStarted);
+    LastWait = CheckWait(WaitStarted, WaitLimitMs);
     return LastWait == WaitState::Waiting ? 1 : 0;
 }
 
@@ -144,7 +148,7 @@ bool Resolve(const Server& server, std::vector<http_addr_t>& addresses)
     int state = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
     if (state == 0) state = gai_error(&lookup->Request);
     while (state == EAI_INPROGRESS) {
-        LastWait = CheckWait(WaitStarted);
+        LastWait = CheckWait(WaitStarted, WaitLimitMs);
         if (LastWait != WaitState::Waiting) break;
         timespec slice {0, long {WaitSliceMs} * 1000000};
         gai_suspend(list, 1, &slice);
@@ -183,7 +187,7 @@ int Reach(const http_addr_t& address)
     if (fd < 0) return errno;
     int error = connect(fd, &address.addr, static_cast<socklen_t>(cups::httpAddrLength(&address))) == 0 ? 0 : errno;
     while (error == EINPROGRESS || error == EINTR) {
-        LastWait = CheckWait(WaitStarted);
+        LastWait = CheckWait(WaitStarted, WaitLimitMs);
         if (LastWait != WaitState::Waiting) break;
         pollfd connecting {fd, POLLOUT, 0};
         socklen_t length = sizeof error;
@@ -208,7 +212,7 @@ http_t* ConnectTo(const Server& server, const http_addr_t& address)
     cups::httpAddrFreeList(list);
     if (http == nullptr) return nullptr;
     cups::httpSetTimeout(http, WaitSliceMs / 1000.0, KeepWaiting, nullptr);
-    if (Bounded([&] { return cups::httpReconnect2(http, static_cast<int>(StallLimitMs), nullptr); }) == 0) return http;
+    if (Bounded([&] { return cups::httpReconnect2(http, static_cast<int>(WaitLimitMs), nullptr); }) == 0) return http;
     NoteFault("cannot connect to " + Described(server) + ": " + LastCupsError());
     cups::httpClose(http);
     return nullptr;
@@ -360,7 +364,7 @@ bool CreateJob()
 {
     ipp_status_t status = RequestJob();
     for (int64_t busySince = PrinterClockMs(); status == IPP_STATUS_ERROR_BUSY;) {
-        LastWait = CheckWait(busySince);
+        LastWait = CheckWait(busySince, WaitLimitMs);
         if (LastWait != WaitState::Waiting) break;
         poll(nullptr, 0, WaitSliceMs);
         status = RequestJob();
@@ -425,6 +429,7 @@ void CancelJob()
 {
     if (JobId == 0) return;
     Quiet = true;
+    WaitLimitMs = CancelLimitMs;
     http_t* http = Connect(Where);
     if (http != nullptr) {
         ipp_t* request = NewRequest(IPP_OP_CANCEL_JOB);
@@ -432,6 +437,7 @@ void CancelJob()
         cups::ippDelete(Bounded([&] { return cups::cupsDoRequest(http, request, Resource.c_str()); }));
         cups::httpClose(http);
     }
+    WaitLimitMs = StallLimitMs;
     Quiet = false;
 }
 

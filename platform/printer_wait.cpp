@@ -36,12 +36,12 @@ int64_t PrinterClockMs()
     return int64_t {now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-WaitState CheckWait(int64_t since)
+WaitState CheckWait(int64_t since, int64_t limitMs)
 {
     CheckBreak();
     HostPoll();
     if (EscWaiting()) return WaitState::Stopped;
-    return PrinterClockMs() - since < StallLimitMs ? WaitState::Waiting : WaitState::Stalled;
+    return PrinterClockMs() - since < limitMs ? WaitState::Waiting : WaitState::Stalled;
 }
 
 }  // namespace platform

@@ -21,7 +21,7 @@ enum class WaitState { Waiting, Stopped, Stalled };
 // Between two slices of a wait that began at since: a pending break ends the program
 // here, and the screen and the keyboard are served. Stopped once the user has
 // pressed Esc (the key stays for the printing module to read), Stalled once the
-// stall limit has passed.
-WaitState CheckWait(int64_t since);
+// limit has passed.
+WaitState CheckWait(int64_t since, int64_t limitMs = StallLimitMs);
 
 }  // namespace platform

@@ -150,12 +150,13 @@ void PrintRetry(uint16_t result, std::string_view text)
 void NamePrintJob(std::string_view title) { platform::SpoolerJobName(title); }
 
 // A printer that failed and was given up on gets nothing more: the form feed would
-// only open a new job, or stall, again.
+// only open a new job, or stall, again. An Esc that ended the form feed's wait stops
+// the job like any other, rather than reaching the viewer.
 void EjectPage()
 {
     bool givenUp = AbortFlag && PrinterFailed;
     PrinterFailed = false;
-    if (!givenUp) WriteChannel(std::string_view(&FormFeed, 1));
+    if (!givenUp && WriteChannel(std::string_view(&FormFeed, 1)) != 0) TakeWaitingKey();
 }
 
 uint16_t EndPrintJob() { return platform::PrinterEndJob(AbortFlag); }

@@ -289,6 +289,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 2}),
     testing_support::CaseName());
 
+// The first key is read before the piece goes out; the Esc behind it is waiting when
+// the printer fails, as when Esc ends a printer's wait, and stops the job with no
+// question (a question would wait for input the test did not queue).
+TEST_F(PrinterTest, AnEscWaitingWhenThePrinterFailsStopsWithoutTheQuestion)
+{
+    StartWithPort("/dev/full");
+    TypeAhead(KeyX);
+    TypeAhead(input::KeyEsc);
+    PrintLineNo = 5;
+    PrintLine("x");
+    EXPECT_TRUE(AbortFlag);
+    EXPECT_EQ(input::LastKey, input::KeyEsc);
+    EXPECT_EQ(PrintLineNo, 5);
+}
+
 TEST_F(PrinterTest, AStopAnsweredAtThePageBreakPrintsNothingMore)
 {
     Touch(Printout);

@@ -80,6 +80,11 @@ bool StartSilentServer(SilentServer& server);
 // Takes the connections and bytes that have arrived, without waiting.
 void TakeArrivals(SilentServer& server);
 
+// True once the job of the printer (an IPP printer's URI, or a CUPS queue's) has been
+// cancelled, as ipptool reads its job-state.
+bool WaitForCancelledJob(const PrintServers& servers, const std::string& printerUri, int jobId,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
 // The documents of the running printer's jobs in the order the jobs were made.
 std::vector<std::string> Documents(const PrintServers& servers);
 // True once the printer's documents are exactly these. A document is written while

@@ -9,6 +9,7 @@ constexpr std::string_view ViewerKeys = "F5 Print";
 constexpr std::string_view ReadyNotice = "Get printer ready.";
 constexpr const char* KeyUp = "\x1b[A";
 constexpr const char* KeyF5 = "\x1b[15~";
+constexpr std::string_view LeaveAltScreen = "\x1b[?1049l";
 
 }  // namespace
 
@@ -49,6 +50,12 @@ bool LeaveViewerAndMenu(PtySession& session)
     if (!WaitForText(session, RunEntry)) return false;
     Send(session, "\x1b");
     return WaitForExit(session) && ExitCode(session) == 0;
+}
+
+std::string WrittenAfterTheScreen(const PtySession& session)
+{
+    std::size_t left = session.Output.rfind(LeaveAltScreen);
+    return left == std::string::npos ? "" : session.Output.substr(left + LeaveAltScreen.size());
 }
 
 }  // namespace e2e

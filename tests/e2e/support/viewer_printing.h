@@ -35,5 +35,9 @@ bool BackInTheViewer(PtySession& session, const std::function<bool()>& printed =
                      std::chrono::milliseconds deadline = DefaultDeadline);
 // Esc to the menu, Esc out of the shell; true once it has ended with exit code 0.
 bool LeaveViewerAndMenu(PtySession& session);
+// What the program wrote once it had handed the terminal back (left the alternate
+// screen): the lines it has for standard error after the full screen. Empty while
+// the full screen is up.
+std::string WrittenAfterTheScreen(const PtySession& session);
 
 }  // namespace e2e
