@@ -1,16 +1,21 @@
 // Printing through the system's spooler, against a real IPP printer and a private
 // CUPS server on loopback.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/spooler.h"
 #include "platform/dos.h"
+#include "platform/printer_faults.h"
 #include "platform/printer_port.h"
+#include "platform/spooler.h"
 #include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
 
@@ -175,17 +180,38 @@ TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
+// What the shell tells on standard error once it has ended.
+std::string ReportedFaults()
+{
+    std::FILE* capture = std::tmpfile();
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    platform::ReportPrinterFaults();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, capture)) > 0;) text.append(chunk, n);
+    std::fclose(capture);
+    return text;
+}
+
 struct FaultCase {
     const char* Name;
     const char* Setting;  // "" for a CUPS server that is not there
+    const char* Reported;  // how the line on standard error begins
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
 
 class SpoolerFaultTest : public SpoolerTest, public ::testing::WithParamInterface<FaultCase> {};
 
+// Each write faults; the cause is told once, after the shell ends.
 TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
 {
+    platform::ForgetPrinterFaults();
     std::string setting = GetParam().Setting;
     if (setting.empty()) {
         setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort())).c_str(), 1);
@@ -199,11 +225,19 @@ TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
     EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
     EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {})) << Printed(servers);
+    const std::string reported = ReportedFaults();
+    EXPECT_TRUE(reported.starts_with(GetParam().Reported)) << reported;
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, SpoolerFaultTest,
-                         ::testing::Values(FaultCase {"NoServer", ""}, FaultCase {"UnknownQueue", "cups:nosuchqueue"},
-                                           FaultCase {"RefusingQueue", "cups:closed"}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, SpoolerFaultTest,
+    ::testing::Values(FaultCase {"NoServer", "",
+                                 "vrshell: printing to the CUPS default destination failed: cannot connect to 127.0.0.1:"},
+                      FaultCase {"UnknownQueue", "cups:nosuchqueue",
+                                 "vrshell: printing to cups:nosuchqueue failed: no such queue\n"},
+                      FaultCase {"RefusingQueue", "cups:closed",
+                                 "vrshell: printing to cups:closed failed: the queue does not accept jobs\n"}),
+    testing_support::CaseName());
 
 }  // namespace
