@@ -74,6 +74,36 @@ protected:
         return e2e::BackInTheViewer(*Session, printed);
     }
     void LeaveViewerAndMenu() { ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << e2e::ScreenText(*Session); }
+    // The printout a file gets from F5, with the shell ended again.
+    std::string FilePrintout()
+    {
+        const fs::path file = Disk / "printout";
+        std::ofstream(file, std::ios::binary | std::ios::trunc).flush();
+        OpenInstructions(file.string());
+        PressF5AndGo();
+        EXPECT_TRUE(BackInTheViewer(EndsWithFormFeed(file))) << e2e::ScreenText(*Session);
+        LeaveViewerAndMenu();
+        return BytesOf(file);
+    }
+    // A FIFO with the test as its reader; a small pipe fills after a few lines.
+    fs::path OpenFifo(bool small)
+    {
+        const fs::path fifo = Disk / "fifo";
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(Reader, 0);
+        if (small) Capacity = fcntl(Reader, F_SETPIPE_SZ, 4096);
+        EXPECT_GT(Capacity, 0);
+        return fifo;
+    }
+    // True once the pipe holds all it can take short of a piece: the shell waits in a write.
+    bool PipeFull()
+    {
+        return e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
+            int queued = 0;
+            return ioctl(Reader, FIONREAD, &queued) == 0 && queued >= Capacity - 255;
+        });
+    }
     std::string Drain()
     {
         char chunk[4096];
@@ -86,6 +116,7 @@ protected:
     // A new session for each run of the shell; the last one is stopped with the test.
     std::unique_ptr<e2e::PtySession> Session;
     int Reader = -1;
+    int Capacity = 65536;
     std::string FromFifo;
 };
 
@@ -156,19 +187,9 @@ TEST_F(PrintInATerminal, F5PrintsTheInstructionsToAFileAndTheViewerGoesOn)
 
 TEST_F(PrintInATerminal, AFifoReaderGetsTheSamePrintoutAsAFile)
 {
-    const fs::path fileCopy = Disk / "printout";
-    std::ofstream(fileCopy, std::ios::binary).flush();
-    OpenInstructions(fileCopy.string());
-    PressF5AndGo();
-    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(fileCopy))) << e2e::ScreenText(*Session);
-    const std::string expected = BytesOf(fileCopy);
-    LeaveViewerAndMenu();
-
-    const fs::path fifo = Disk / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(Reader, 0);
-    OpenInstructions(fifo.string());
+    const std::string expected = FilePrintout();
+    ASSERT_FALSE(HasFailure());
+    OpenInstructions(OpenFifo(false).string());
     PressF5AndGo();
     ASSERT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) { return Drain().size() >= expected.size(); }))
         << FromFifo.size() << " of " << expected.size() << " bytes";
@@ -214,12 +235,8 @@ TEST_F(PrintInATerminal, APrinterConnectedBeforeYGetsThePrintout)
 TEST_F(PrintInATerminal, APieceTheFileTookPartlyGoesOnAfterYWithNoByteTwice)
 {
     const fs::path printout = Disk / "printout";
-    std::ofstream(printout, std::ios::binary).flush();
-    OpenInstructions(printout.string());
-    PressF5AndGo();
-    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(printout))) << e2e::ScreenText(*Session);
-    const std::string expected = BytesOf(printout);
-    LeaveViewerAndMenu();
+    const std::string expected = FilePrintout();
+    ASSERT_FALSE(HasFailure());
 
     // The limit falls inside a line's text, which goes out as one piece.
     std::size_t cut = 4000;
@@ -287,18 +304,10 @@ INSTANTIATE_TEST_SUITE_P(Files, PrintTargetReplaced,
 // outside ends it there with the break code, before any question is drawn.
 TEST_F(PrintInATerminal, SigintWhileAWriteWaitsEndsTheShellWith255)
 {
-    const fs::path fifo = Disk / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(Reader, 0);
-    const int capacity = fcntl(Reader, F_SETPIPE_SZ, 4096);
-    ASSERT_GT(capacity, 0);
-    OpenInstructions(fifo.string());
+    OpenInstructions(OpenFifo(true).string());
+    ASSERT_FALSE(HasFailure());
     PressF5AndGo();
-    ASSERT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
-        int queued = 0;
-        return ioctl(Reader, FIONREAD, &queued) == 0 && queued >= capacity - 255;
-    })) << "the pipe never filled";
+    ASSERT_TRUE(PipeFull()) << "the pipe never filled";
     e2e::SendSignal(*Session, SIGINT);
     ASSERT_TRUE(e2e::WaitForExit(*Session)) << e2e::ScreenText(*Session);
     EXPECT_EQ(e2e::ExitCode(*Session), 255);
@@ -311,26 +320,11 @@ TEST_F(PrintInATerminal, SigintWhileAWriteWaitsEndsTheShellWith255)
 // stall would be told after the shell ends; a stop is no fault.
 TEST_F(PrintInATerminal, EscWhileAWriteWaitsStopsAtOnceAndSendsNothingMore)
 {
-    const fs::path fileCopy = Disk / "printout";
-    std::ofstream(fileCopy, std::ios::binary).flush();
-    OpenInstructions(fileCopy.string());
+    const std::string expected = FilePrintout();
+    OpenInstructions(OpenFifo(true).string());
+    ASSERT_FALSE(HasFailure());
     PressF5AndGo();
-    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(fileCopy))) << e2e::ScreenText(*Session);
-    const std::string expected = BytesOf(fileCopy);
-    LeaveViewerAndMenu();
-
-    const fs::path fifo = Disk / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(Reader, 0);
-    const int capacity = fcntl(Reader, F_SETPIPE_SZ, 4096);
-    ASSERT_GT(capacity, 0);
-    OpenInstructions(fifo.string());
-    PressF5AndGo();
-    ASSERT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
-        int queued = 0;
-        return ioctl(Reader, FIONREAD, &queued) == 0 && queued >= capacity - 255;
-    })) << "the pipe never filled";
+    ASSERT_TRUE(PipeFull()) << "the pipe never filled";
     e2e::Send(*Session, "\x1b");
     ASSERT_TRUE(BackInTheViewer()) << e2e::ScreenText(*Session);
     LeaveViewerAndMenu();
