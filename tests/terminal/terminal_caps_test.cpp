@@ -71,15 +71,10 @@ TEST_P(TerminalStringsRead, AsTheWriterUsesThem)
 
 TerminalStrings Vt100()
 {
-    // Its cuf1, cuu1 and el carry padding: left unused.
-    TerminalStrings t;
-    t.CarriageReturn = "\r";
-    t.LineDown = "\n";
-    t.CellLeft = "\b";
-    t.Down = NumberedString{true, "\x1b[", "B", 0};
-    t.Up = NumberedString{true, "\x1b[", "A", 0};
-    t.Right = NumberedString{true, "\x1b[", "C", 0};
-    t.Left = NumberedString{true, "\x1b[", "D", 0};
+    // Its cuf1, cuu1 and el carry padding: left unused. It has no hpa, vpa, ech, indn or rin.
+    TerminalStrings t = testing_support::XtermStrings();
+    t.CellRight = t.LineUp = t.EraseLine = "";
+    t.ToColumn = t.ToRow = t.EraseCells = t.ScrollUp = t.ScrollDown = NumberedString{};
     return t;
 }
 
