@@ -362,12 +362,14 @@ void ChooseLayers(RowSearch& s)
     std::string black = SgrFor(0x00, settings.Colours);
     std::vector<int> blanks(s.Colours);
     for (int c = 0; c < ScreenColumns; ++c) blanks[s.AttrIndex[c]] += s.Blank[c];
-    std::vector<int> candidates;
     for (int i = 0; i < s.Colours; ++i)
-        if (blanks[i] > 0 && (reachesEdge || s.Renditions[i].Whole == black)) candidates.push_back(i);
-    std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) { return blanks[a] > blanks[b]; });
-    for (int i : candidates)
-        if (s.LayerRendition.size() < MaxLayers) s.LayerRendition.push_back(i);
+        if (!reachesEdge && s.Renditions[i].Whole != black) blanks[i] = 0;
+    while (s.LayerRendition.size() < MaxLayers) {
+        auto most = std::max_element(blanks.begin(), blanks.end());
+        if (most == blanks.end() || *most == 0) break;
+        s.LayerRendition.push_back(static_cast<int>(most - blanks.begin()));
+        *most = 0;
+    }
 }
 
 void FindNextNeeded(RowSearch& s)
