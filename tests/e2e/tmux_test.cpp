@@ -4,11 +4,8 @@
 // given back when the program ends.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -19,6 +16,8 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/screen_server.h"
 
 namespace {
 
@@ -31,17 +30,11 @@ constexpr std::string_view PromptMarker = "BEFORE-VRSHELL";
 struct DiskCopy {
     DiskCopy()
     {
-        char name[] = "/tmp/vrshell-disk-XXXXXX";
-        if (mkdtemp(name) == nullptr) return;
-        Path = name;
+        if (Path.empty()) return;
         fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Path / "INSTRUCT.TXT");
     }
-    ~DiskCopy()
-    {
-        std::error_code ignored;
-        if (!Path.empty()) fs::remove_all(Path, ignored);
-    }
-    fs::path Path;
+    testing_support::ScratchDirectory Scratch{"vrshell-disk"};
+    fs::path Path = Scratch.Path;
 };
 
 // What a user's shell does around the program: something printed before it, and
@@ -148,11 +141,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                                            TerminalCase{"screen", 25, 80},
                                            TerminalCase{"tmux-256color", 30, 100},
                                            TerminalCase{"tmux-256color", 31, 121}),
-                         [](const auto& info) {
-                             std::string name = info.param.Term;
+                         [](const auto& test) {
+                             std::string name = test.param.Term;
                              std::erase(name, '-');
-                             return name + "_" + std::to_string(info.param.Columns) + "x" +
-                                    std::to_string(info.param.Rows);
+                             return name + "_" + std::to_string(test.param.Columns) + "x" +
+                                    std::to_string(test.param.Rows);
                          });
 
 struct KeyScript {
@@ -258,21 +251,6 @@ TEST_F(TmuxClientTest, ClicksGoThroughTmux)
     ExpectEndedAndRestored(1);
 }
 
-// GNU screen's server outlives a killed client: it is ended through the pid that
-// names its socket, whatever the test did.
-struct ScreenSockets {
-    explicit ScreenSockets(fs::path path) : Path(std::move(path)) {}
-    ~ScreenSockets()
-    {
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(Path, ignored)) {
-            pid_t server = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
-            if (server > 0) kill(server, SIGTERM);
-        }
-    }
-    fs::path Path;
-};
-
 // GNU screen, attached in a pseudo-terminal as a user runs it. Screen 4.09 holds back
 // a lone Esc typed while its window has mouse reporting on, until the next key comes,
 // so the menu is left through its Exit entry here.
@@ -283,8 +261,7 @@ TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
     DiskCopy disk;
     ASSERT_FALSE(disk.Path.empty());
     fs::path config = disk.Path / "screenrc", result = disk.Path / "result";
-    ScreenSockets sockets(disk.Path / "sockets");
-    ASSERT_EQ(mkdir(sockets.Path.c_str(), 0700), 0);
+    testing_support::ScreenServers screens(disk.Path / "sockets");
     {
         std::ofstream out(config);
         out << "startup_message off\ndeflogin off\nterm screen-256color\nvbell off\n";
@@ -295,13 +272,15 @@ TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
     options.Args = {"-c", config.string(), "-S", "vrshell-e2e-" + std::to_string(getpid()), "/bin/sh", "-c",
                     e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted(result.string())};
     options.WorkingDirectory = disk.Path;
-    options.Environment = {"SCREENDIR=" + sockets.Path.string()};
+    options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, options));
-    ASSERT_TRUE(e2e::WaitForText(session, RunEntry)) << e2e::ScreenText(session);
+    // Screen passes the first frame on in pieces: the panel's last rows may follow the text.
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        return e2e::RowText(s, 12).find(RunEntry) != std::string::npos && e2e::CellAt(s, 14, 40).BackgroundIndex == 7;
+    })) << e2e::ScreenText(session);
     EXPECT_EQ(ColumnOf(e2e::RowText(session, 12), RunEntry), 26);
     EXPECT_EQ(e2e::CellAt(session, 12, 40).BackgroundIndex, 0);
-    EXPECT_EQ(e2e::CellAt(session, 14, 40).BackgroundIndex, 7);
 
     e2e::Send(session, "\x1b[B");
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, 14, 40).BackgroundIndex == 0; }))

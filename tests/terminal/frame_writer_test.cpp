@@ -26,6 +26,7 @@ void PrintTo(ColourMode mode, std::ostream* os);
 namespace {
 
 using namespace platform::terminal;
+using testing_support::PrintTo;
 
 using Screen = std::array<uint16_t, ScreenCells>;
 
@@ -121,8 +122,6 @@ struct SgrCase {
     ColourMode Mode;
     const char* Sgr;
 };
-
-void PrintTo(const SgrCase& c, std::ostream* os) { *os << c.Name; }
 
 class Renditions : public ::testing::TestWithParam<SgrCase> {};
 
@@ -233,7 +232,7 @@ TEST_P(InEmulator, EveryGlyphAndColourArrives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, InEmulator, ::testing::Values(ColourMode::Ansi16, ColourMode::TrueColour),
-                         [](const auto& info) { return std::string(ModeName(info.param)); });
+                         [](const auto& test) { return std::string(ModeName(test.param)); });
 
 // A screen laid out as the viewer's: fixed rows around a band of text lines, and a
 // scroll bar right of the text whose thumb follows the first line shown.
