@@ -128,7 +128,8 @@ int Cost(const Part& p)
     if (!p.Available) return Unreachable;
     if (p.Repeated != nullptr) return static_cast<int>(p.Repeated->size()) * p.Count;
     if (p.Numbered != nullptr)
-        return static_cast<int>(p.Numbered->Before.size() + p.Numbered->After.size()) + Digits(p.Count + p.Numbered->Offset);
+        return static_cast<int>(p.Numbered->Before.size() + p.Numbered->After.size()) +
+               Digits(p.Count + p.Numbered->Offset);
     return 0;
 }
 
@@ -199,7 +200,8 @@ Motion BestMotion(const TerminalStrings& t, Place from, Place to)
     struct Horizontal {
         Part Return, Move;
     } horizontals[] = {
-        {{}, from.Column >= 0 ? Relative(t.CellRight, t.Right, t.CellLeft, t.Left, to.Column - from.Column) : unavailable},
+        {{},
+         from.Column >= 0 ? Relative(t.CellRight, t.Right, t.CellLeft, t.Left, to.Column - from.Column) : unavailable},
         {{}, Numbered(t.ToColumn, to.Column)},
         {Once(t.CarriageReturn), columnSteps},
     };
@@ -277,8 +279,8 @@ constexpr int MaxLayers = 4;
 // run of blanks that starts there, or erase to the end of the line.
 struct RowSearch {
     const FrameSettings* Settings = nullptr;
-    int Row = 0;                       // on the terminal
-    const uint16_t* Target = nullptr;  // the row's new cells
+    int Row = 0;                        // on the terminal
+    const uint16_t* Target = nullptr;   // the row's new cells
     std::vector<Rendition> Renditions;  // the row's attributes, then the one last sent if it is none of them
     int Colours = 0;                    // how many of the renditions are the row's
     int Start = 0;                      // the rendition last sent
@@ -339,7 +341,8 @@ void FindRenditions(RowSearch& s, const Frame& shown)
     s.SgrCosts.resize(s.Renditions.size() * s.Colours);
     for (size_t from = 0; from < s.Renditions.size(); ++from)
         for (int to = 0; to < s.Colours; ++to)
-            s.SgrCosts[from * s.Colours + to] = static_cast<int>(SgrChange(s.Renditions[from], s.Renditions[to]).size());
+            s.SgrCosts[from * s.Colours + to] =
+                static_cast<int>(SgrChange(s.Renditions[from], s.Renditions[to]).size());
 }
 
 void FindBlankRuns(RowSearch& s)
@@ -559,7 +562,8 @@ BandScroll BestScroll(const Frame& shown, const FrameSettings& settings, const u
         if (r + 1 < ScreenRows) fromBelow[r] = MatchingCells(now(r), was(r + 1)) - own;
         if (r > 0) fromAbove[r] = MatchingCells(now(r), was(r - 1)) - own;
         // Where the terminal's blank is not ours, the scrolled-in row is written whole.
-        int filled = settings.BackColourErase ? MatchingCells(now(r), BlankRow(ScrollFill(settings, now(r))).data()) : 0;
+        int filled =
+            settings.BackColourErase ? MatchingCells(now(r), BlankRow(ScrollFill(settings, now(r))).data()) : 0;
         scrolledIn[r] = filled - own;
     }
     BandScroll best;

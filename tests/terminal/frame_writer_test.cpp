@@ -553,8 +553,6 @@ struct RowCase {
     std::string Expected;
 };
 
-void PrintTo(const RowCase& c, std::ostream* os) { *os << c.Name; }
-
 class RowChoices : public ::testing::TestWithParam<RowCase> {};
 
 // The bytes for one changed row, and that they bring the terminal to the new screen.
@@ -614,8 +612,6 @@ struct MotionCase {
     bool Centred;
     std::string Expected;
 };
-
-void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.Name; }
 
 class Motions : public ::testing::TestWithParam<MotionCase> {};
 

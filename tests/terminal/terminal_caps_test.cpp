@@ -17,6 +17,7 @@
 namespace {
 
 using namespace platform::terminal;
+using testing_support::PrintTo;
 
 bool Same(const NumberedString& a, const NumberedString& b)
 {
@@ -32,10 +33,10 @@ void ExpectSameStrings(const TerminalStrings& read, const TerminalStrings& expec
     EXPECT_EQ(read.CellLeft, expected.CellLeft);
     EXPECT_EQ(read.EraseLine, expected.EraseLine);
     const std::pair<const char*, const NumberedString TerminalStrings::*> numbered[] = {
-        {"cud", &TerminalStrings::Down},         {"cuu", &TerminalStrings::Up},
-        {"cuf", &TerminalStrings::Right},        {"cub", &TerminalStrings::Left},
-        {"hpa", &TerminalStrings::ToColumn},     {"vpa", &TerminalStrings::ToRow},
-        {"ech", &TerminalStrings::EraseCells},   {"indn", &TerminalStrings::ScrollUp},
+        {"cud", &TerminalStrings::Down},       {"cuu", &TerminalStrings::Up},
+        {"cuf", &TerminalStrings::Right},      {"cub", &TerminalStrings::Left},
+        {"hpa", &TerminalStrings::ToColumn},   {"vpa", &TerminalStrings::ToRow},
+        {"ech", &TerminalStrings::EraseCells}, {"indn", &TerminalStrings::ScrollUp},
         {"rin", &TerminalStrings::ScrollDown},
     };
     for (const auto& [name, field] : numbered) EXPECT_TRUE(Same(read.*field, expected.*field)) << name;
@@ -46,8 +47,6 @@ struct StringsCase {
     const char* Term;
     std::function<TerminalStrings()> Expected;
 };
-
-void PrintTo(const StringsCase& c, std::ostream* os) { *os << c.Name; }
 
 class TerminalStringsRead : public ::testing::TestWithParam<StringsCase> {};
 
