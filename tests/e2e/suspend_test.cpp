@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "tests/e2e/support/pty_session.h"
+#include "tests/support/configured_disk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
 constexpr std::string_view Prompt = "vrshell-test$ ";
 
 // The fields of /proc/<pid>/stat after the command name: state, parent, ...
