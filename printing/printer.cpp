@@ -4,7 +4,7 @@
 #include <string>
 
 #include "input/events.h"
-#include "input/mouse.h"
+#include "input/keyboard.h"
 #include "platform/console.h"
 #include "platform/printer_port.h"
 #include "platform/spooler.h"

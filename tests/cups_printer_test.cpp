@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,10 +15,13 @@
 #include "platform/printer_faults.h"
 #include "platform/printer_port.h"
 #include "platform/spooler.h"
+#include "tests/support/environment.h"
 #include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 // Every byte value, form feeds and line ends among them, must reach the document as
 // it was written.
@@ -50,21 +52,21 @@ protected:
     void SetUp() override
     {
         if (!e2e::ServerBinariesPresent(servers.Missing)) GTEST_SKIP() << servers.Missing;
-        // The user's own printer settings must not choose the destination.
-        unsetenv("LPDEST");
-        unsetenv("PRINTER");
         ASSERT_TRUE(e2e::StartIppPrinter(servers));
-        setenv("HOME", servers.Folder.c_str(), 1);
+        home.Set(servers.Folder.c_str());
     }
 
     // The private CUPS server is the one libcups asks.
     void StartCups()
     {
         ASSERT_TRUE(e2e::StartCupsServer(servers));
-        setenv("CUPS_SERVER", servers.CupsServer.c_str(), 1);
+        cupsServer.Set(servers.CupsServer.c_str());
     }
 
     e2e::PrintServers servers;
+    // The user's own printer settings must not choose the destination.
+    testing_support::EnvironmentSetting lpdest{"LPDEST", nullptr}, printer{"PRINTER", nullptr};
+    testing_support::EnvironmentSetting home{"HOME"}, cupsServer{"CUPS_SERVER"}, lpt1{"VRSHELL_LPT1"};
 };
 
 TEST_F(SpoolerTest, PrinterUriGetsThePrintoutUnchangedAsOneJob)
@@ -172,7 +174,7 @@ TEST_F(SpoolerTest, CupsDefaultAndNamedQueueSendToTheirPrinter)
 TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
 {
     StartCups();
-    unsetenv("VRSHELL_LPT1");
+    lpt1.Set(nullptr);
     platform::PrinterOpen();
     std::string printout = "\r\n  text\r\n\x0c";
     EXPECT_EQ(platform::PrinterWrite(printout.data(), printout.size()), 0);
@@ -204,8 +206,6 @@ struct FaultCase {
     const char* Reported;  // how the line on standard error begins
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
-
 class SpoolerFaultTest : public SpoolerTest, public ::testing::WithParamInterface<FaultCase> {};
 
 // Each write faults; the cause is told once, after the shell ends.
@@ -214,7 +214,7 @@ TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
     platform::ForgetPrinterFaults();
     std::string setting = GetParam().Setting;
     if (setting.empty()) {
-        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort())).c_str(), 1);
+        cupsServer.Set(("127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort())).c_str());
         EXPECT_FALSE(platform::SpoolerSelectDefault());
         setting = "cups:";
     } else {

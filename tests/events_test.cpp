@@ -17,6 +17,7 @@ namespace {
 using namespace platform::headless;
 using platform::Counters;
 using platform::MouseDriver;
+using testing_support::PrintTo;
 using testing_support::StartShell;
 
 constexpr uint16_t Left = 1, Right = 2, Middle = 4;
@@ -55,8 +56,6 @@ struct EventCase {
     std::function<void()> Input;
     uint16_t Key, Zone;
 };
-
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.Name; }
 
 class WaitEventCase : public ::testing::TestWithParam<EventCase> {};
 
@@ -221,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Points, FindHotZoneAt,
                                            PointCase{9, 7, input::NoZone}, PointCase{9, 6, 8},
                                            PointCase{5, 3, 8}, PointCase{4, 3, input::NoZone},
                                            PointCase{-1, -1, input::NoZone}),
-                         [](const ::testing::TestParamInfo<PointCase>& info) {
-                             return "Column" + NameOf(info.param.Column) + "Row" + NameOf(info.param.Row);
+                         [](const ::testing::TestParamInfo<PointCase>& test) {
+                             return "Column" + NameOf(test.param.Column) + "Row" + NameOf(test.param.Row);
                          });
 
 TEST(HotZones, SaveAddRestoreLeavesExactlyTheSavedZones)
@@ -259,8 +258,6 @@ struct ChangeCase {
     int Column, Row;
     std::size_t Left;  // queued items the wait did not take
 };
-
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.Name; }
 
 class WaitMouseChangeCase : public ::testing::TestWithParam<ChangeCase> {};
 
@@ -331,8 +328,8 @@ TEST_P(UpdateMousePosAt, ReadsTheDriverAndComputesTheCellWithoutTouchingThePoint
 INSTANTIATE_TEST_SUITE_P(Cells, UpdateMousePosAt,
                          ::testing::Values(CellCase{0, 0, 1, 1}, CellCase{7, 15, 1, 2}, CellCase{8, 16, 2, 3},
                                            CellCase{639, 199, 80, 25}, CellCase{-7, -9, 1, 0}),
-                         [](const ::testing::TestParamInfo<CellCase>& info) {
-                             return "X" + NameOf(info.param.X) + "Y" + NameOf(info.param.Y);
+                         [](const ::testing::TestParamInfo<CellCase>& test) {
+                             return "X" + NameOf(test.param.X) + "Y" + NameOf(test.param.Y);
                          });
 
 TEST(Beep, Sounds880ThenThen440HzFor60msEachThenStops)

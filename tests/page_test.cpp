@@ -12,6 +12,7 @@
 #include "platform/headless/headless_host.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_file.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/viewer_screen.h"
 #include "viewer/line_format.h"
@@ -22,10 +23,13 @@
 namespace {
 
 using namespace platform::headless;
-using testing_support::Cells;
 using testing_support::NumberedLines;
+using testing_support::PrintTo;
 using testing_support::RowLine;
+using testing_support::RowsShown;
+using testing_support::SameScreen;
 using testing_support::ScratchFile;
+using testing_support::ScreenRows;
 using viewer::ViewerState;
 
 constexpr int FirstTextRow = 4, LastTextRow = 22, TrackTop = 5, TrackBottom = 21, ScrollCol = 79;
@@ -70,7 +74,8 @@ class Page : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
+        testing_support::StartDrawing();
+        viewer::InitViewer();
     }
     void TearDown() override { viewer::FreeTextBuffer(); }
 
@@ -152,8 +157,6 @@ struct ThumbCase {
     int16_t ThumbRow;
 };
 
-void PrintTo(const ThumbCase& c, std::ostream* os) { *os << c.Name; }
-
 class ThumbRows : public ::testing::TestWithParam<ThumbCase> {};
 
 TEST_P(ThumbRows, FollowThePagesMiddle)
@@ -197,11 +200,11 @@ TEST_F(Page, ScrollUpAtTheTopOnlyBeeps)
     Open(NumberedLines(40));
     viewer::RedrawPage(v);
     PageShot before = Shoot(v);
-    std::string screen = Cells(1, 25);
+    ScreenRows screen = RowsShown();
     viewer::ScrollUp(v);
     EXPECT_EQ(BeepCount(), 1);
     EXPECT_EQ(Shoot(v), before);
-    EXPECT_EQ(Cells(1, 25), screen);
+    EXPECT_TRUE(SameScreen(screen, RowsShown()));
 }
 
 TEST_F(Page, PageUpStopsAtTheStartThenBeeps)
@@ -415,8 +418,8 @@ TEST_P(PageWalk, GoingUpMeetsThePagesOfGoingDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PageWalk, ::testing::Values(1u, 2u, 3u, 42u, 2024u),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "Seed" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<uint32_t>& test) {
+                             return "Seed" + std::to_string(test.param);
                          });
 
 TEST_F(Page, AFileWithoutLineBreaksPagesBothWays)

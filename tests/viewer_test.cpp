@@ -1,9 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,14 +12,20 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/events.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "platform/printer_port.h"
+#include "tests/support/configured_disk.h"
+#include "tests/support/environment.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/scratch_file.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/viewer_screen.h"
 #include "viewer/text_buffer.h"
@@ -28,13 +35,21 @@
 namespace {
 
 using namespace platform::headless;
-using testing_support::Cells;
+using testing_support::CentredColumn;
+using testing_support::CentredText;
 using testing_support::InputCase;
 using testing_support::NumberedLines;
+using testing_support::PrintTo;
 using testing_support::RowLine;
+using testing_support::RowsShown;
+using testing_support::SameScreen;
 using testing_support::ScratchFile;
+using testing_support::ScreenRows;
 
-const std::string Title = "Instructions for Playing Vornhold Reach";
+// The launcher opens the viewer with an item's title; the title bar centres it
+// between columns 4 and 80.
+const std::string Title(testing_support::DiskItem(1).Title);
+const int TitleCol = CentredColumn(Title, 4, 80);
 const std::string EndMarker = " - END OF TEXT - ";
 const std::string StatusText = "F1 Help  \x18\x19 Scroll  PgUp, PgDn Page  F5 Print  SPACE Return";
 constexpr int ScrollCol = 79;
@@ -72,7 +87,7 @@ protected:
     // may be left of the viewer's resources.
     void View(const std::string& path)
     {
-        viewer::ViewFile(3, 1, 20, 80, path, Title, "Return", "when done reading");
+        viewer::ViewFile(3, 1, 20, 80, path, Title, ExitLabel, "when done reading");
         EXPECT_EQ(QueuedInput(), 0u) << "the viewer left before all input was used";
         EXPECT_EQ(viewer::TextBuffer, nullptr);
     }
@@ -81,6 +96,7 @@ protected:
     void Check(std::function<void()> check) { QueueAction(std::move(check)); }
 
     std::unique_ptr<ScratchFile> file;
+    std::string ExitLabel = "Return";
 };
 
 TEST_F(Viewer, DrawsTitleBarPageScrollBarAndHotKeyLine)
@@ -90,9 +106,10 @@ TEST_F(Viewer, DrawsTitleBarPageScrollBarAndHotKeyLine)
     Check([&] {
         for (int col = 1; col <= 80; ++col) EXPECT_EQ(AttrAt(3, col), col == 2 ? 0x4A : 0x4F) << col;
         EXPECT_EQ(RowText(3, 1, 3), "[\xFE]");
-        EXPECT_EQ(RowText(3, 23, 61), Title);
-        EXPECT_EQ(RowText(3, 4, 22), std::string(19, ' '));
-        EXPECT_EQ(RowText(3, 62, 80), std::string(19, ' '));
+        const int afterTitle = TitleCol + static_cast<int>(Title.size());
+        EXPECT_EQ(CentredText(3, Title, 4, 80), Title);
+        EXPECT_EQ(RowText(3, 4, TitleCol - 1), std::string(static_cast<std::size_t>(TitleCol - 4), ' '));
+        EXPECT_EQ(RowText(3, afterTitle, 80), std::string(static_cast<std::size_t>(81 - afterTitle), ' '));
         EXPECT_EQ(RowText(4, 1, 15), " green heading ");
         EXPECT_EQ(AttrAt(4, 2), 0x2F);
         EXPECT_EQ(RowLine(5), "plain text");
@@ -153,18 +170,71 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     testing_support::CaseName());
 
+// The zones of the hot-key line lie on its highlighted key names, one for each arrow,
+// wherever an exit word of its length moves the centred line.
+struct ExitWord {
+    const char* Name;
+    const char* Word;
+};
+
+class StatusZones : public Viewer, public ::testing::WithParamInterface<ExitWord> {};
+
+using Columns = std::vector<std::pair<int, int>>;
+
+Columns ZonesOnTheBottomRow()
+{
+    Columns zones;
+    for (const input::HotZone* zone = input::HotZoneList; zone != nullptr; zone = zone->Next)
+        if (zone->TopRow == 25) zones.push_back({zone->LeftCol, zone->RightCol});
+    std::sort(zones.begin(), zones.end());
+    return zones;
+}
+
+Columns HighlightedKeysWithAnArrowEach()
+{
+    Columns keys;
+    for (int col = 1; col <= 80; ++col) {
+        if (AttrAt(25, col) != 0x0E) continue;
+        bool arrow = CharAt(25, col) == 0x18 || CharAt(25, col) == 0x19;
+        if (keys.empty() || keys.back().second != col - 1 || arrow)
+            keys.push_back({col, col});
+        else
+            keys.back().second = col;
+    }
+    return keys;
+}
+
+TEST_P(StatusZones, LieOnTheKeyNamesAndSpaceLeaves)
+{
+    ExitLabel = GetParam().Word;
+    Write(NumberedLines(100));
+    Check([] {
+        Columns keys = HighlightedKeysWithAnArrowEach();
+        ASSERT_EQ(keys.size(), 7u);
+        EXPECT_EQ(ZonesOnTheBottomRow(), keys);
+        QueueClick(keys.back().second, 25);  // the last letter of "SPACE"
+    });
+    View();
+    EXPECT_EQ(BeepCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitWords, StatusZones,
+                         ::testing::Values(ExitWord{"Return", "Return"}, ExitWord{"Back", "Back"},
+                                           ExitWord{"Continue", "Continue"}, ExitWord{"None", ""}),
+                         testing_support::CaseName());
+
 // Inputs the viewer refuses on its first page of a long text: one tone, same page.
 class Refused : public Viewer, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(Refused, SoundsTheToneAndChangesNothing)
 {
     Write(NumberedLines(100));
-    std::string before;
-    Check([&] { before = Cells(1, 25); });
+    ScreenRows before;
+    Check([&] { before = RowsShown(); });
     GetParam().Queue();
     Check([&] {
         EXPECT_EQ(BeepCount(), 1);
-        EXPECT_EQ(Cells(1, 25), before);
+        EXPECT_TRUE(SameScreen(before, RowsShown()));
     });
     QueueKey(input::KeyEsc);
     View();
@@ -228,8 +298,6 @@ struct MoveCase {
     std::function<void()> Queue;
     int TopLine;
 };
-
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.Name; }
 
 class Moves : public Viewer, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -325,8 +393,8 @@ TEST_P(WholeTextShown, EveryClickInTheScrollColumnBeeps)
 
 // Rows 4 and 22 are the arrows.
 INSTANTIATE_TEST_SUITE_P(Rows, WholeTextShown, ::testing::Values(1, 2, 3, 4, 5, 13, 21, 22),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Row" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return "Row" + std::to_string(test.param);
                          });
 
 // The left button held on an arrow: a press, Held states of the button still down on
@@ -340,8 +408,6 @@ struct HoldCase {
     std::vector<uint64_t> BeepStarts;  // milliseconds after the press
     uint64_t Milliseconds;
 };
-
-void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.Name; }
 
 class HeldArrow : public Viewer, public ::testing::WithParamInterface<HoldCase> {};
 
@@ -401,8 +467,6 @@ struct FailureCase {
     std::function<std::string(const std::string& dir)> Make;  // the path to view
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
-
 class OpenFailure : public Viewer, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
@@ -411,7 +475,7 @@ TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
     std::string path = GetParam().Make(scratch.Directory);
     if (path.empty()) GTEST_SKIP() << "the superuser reads every file";
     input::AddHotZone(7, 8, 9, 10, 777);
-    std::string before = Cells(1, 25);
+    ScreenRows before = RowsShown();
     Check([] {
         EXPECT_EQ(RowText(12, 24, 55), "Disk error; unable to read file.");
         EXPECT_EQ(RowText(14, 26, 55), "Press any key to continue. . .");
@@ -419,7 +483,7 @@ TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
     });
     QueueKey(input::KeyEsc);
     View(path);
-    EXPECT_EQ(Cells(1, 25), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
     ASSERT_NE(input::HotZoneList, nullptr);
     EXPECT_EQ(input::HotZoneList->Code, 777);
     EXPECT_EQ(input::HotZoneList->Next, nullptr);
@@ -453,13 +517,13 @@ TEST_F(Viewer, AFileThatShrinksOrGrowsWhileShownIsHarmless)
     const std::string path = file->Path;
     QueueKey(input::KeyPgDn);
     QueueAction([&] { std::filesystem::resize_file(path, 100); });
-    for (uint16_t key : {input::KeyEnd, input::KeyUp, input::KeyPgUp, input::KeyHome, input::KeyEnter,
-                         input::KeyDown, input::KeyEnd})
+    // Cut to less than a page, the text is all on the last page, where Enter would leave.
+    for (uint16_t key : {input::KeyEnd, input::KeyUp, input::KeyPgUp, input::KeyHome, input::KeyDown, input::KeyEnd})
         QueueKey(key);
     QueueAction([&] { std::ofstream(path, std::ios::app) << std::string(100000, 'g') << NumberedLines(3000); });
-    for (uint16_t key : {input::KeyHome, input::KeyPgDn, input::KeyEnd, input::KeyPgUp, input::KeyUp})
+    for (uint16_t key : {input::KeyHome, input::KeyEnter, input::KeyPgDn, input::KeyEnd, input::KeyPgUp, input::KeyUp})
         QueueKey(key);
-    Check([] { EXPECT_EQ(RowText(3, 23, 61), Title); });
+    Check([] { EXPECT_EQ(CentredText(3, Title, 4, 80), Title); });
     QueueKey(input::KeyEsc);
     View();
 }
@@ -514,29 +578,89 @@ TEST_F(Viewer, AHugeFileIsReadABufferOrTwoPerCommand)
     for (size_t i = 1; i < reads.size(); ++i) EXPECT_LE(reads[i] - reads[i - 1], 3u) << names[i - 1];
 }
 
+// The file changes while the viewer waits for a key; the key then acts on the file as
+// it is, and no line of the old text is shown again.
+struct ChangeCase {
+    const char* Name;
+    int Lines;                      // the file at the start: NumberedLines(Lines)
+    std::vector<uint16_t> Before;   // keys before the change
+    std::function<void(const std::string& path)> Change;
+    uint16_t Key;                   // the key after the change
+    int FirstLine, LastLine;        // the page afterwards, NumberedLines(.., Tail)
+    std::string Tail;
+    int Beeps;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.Name; }
+
+std::vector<std::string> NumberedPage(int first, int last, const std::string& tail)
+{
+    std::vector<std::string> lines = NumberedPage(first, last);
+    for (int i = 0; i <= last - first && i < 19; ++i) lines[static_cast<size_t>(i)] += tail;
+    return lines;
+}
+
+class ChangedWhileShown : public Viewer, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedWhileShown, TheNextKeyActsOnTheFileAsItIsNow)
+{
+    const ChangeCase& c = GetParam();
+    Write(NumberedLines(c.Lines));
+    const std::string path = file->Path;
+    for (uint16_t key : c.Before) QueueKey(key);
+    QueueAction([&] { c.Change(path); });
+    QueueKey(c.Key);
+    Check([&] {
+        EXPECT_EQ(PageLines(), NumberedPage(c.FirstLine, c.LastLine, c.Tail));
+        EXPECT_EQ(BeepCount(), c.Beeps);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+void Rewrite(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedWhileShown,
+    ::testing::Values(
+        ChangeCase{"RewrittenShorterThenHome", 100, {input::KeyPgDn},
+                   [](const std::string& path) { Rewrite(path, NumberedLines(30, " new")); },
+                   input::KeyHome, 1, 19, " new", 0},
+        ChangeCase{"CutAboveThePageThenDown", 100, {input::KeyPgDn, input::KeyPgDn},
+                   [](const std::string& path) { std::filesystem::resize_file(path, NumberedLines(5).size()); },
+                   input::KeyDown, 1, 5, "", 1},
+        ChangeCase{"CutToNothingThenUp", 100, {input::KeyPgDn},
+                   [](const std::string& path) { std::filesystem::resize_file(path, 0); },
+                   input::KeyUp, 1, 0, "", 1},
+        ChangeCase{"GrownThenDown", 5, {},
+                   [](const std::string& path) {
+                       std::ofstream(path, std::ios::binary | std::ios::app)
+                           << NumberedLines(40).substr(NumberedLines(5).size());
+                   },
+                   input::KeyDown, 2, 20, "", 0}),
+    testing_support::CaseName());
+
 class Printing : public Viewer {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vrshell-lpt-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        printerDir = pattern;
+        ASSERT_FALSE(printerDir.empty());
         // A printer that is connected: the file exists and takes every byte.
         std::ofstream(printerDir + "/lpt1").flush();
-        setenv("VRSHELL_LPT1", (printerDir + "/lpt1").c_str(), 1);
+        lpt1.Set((printerDir + "/lpt1").c_str());
         Viewer::SetUp();
-    }
-    void TearDown() override
-    {
-        unsetenv("VRSHELL_LPT1");
-        std::filesystem::remove_all(printerDir);
     }
     std::string Printed()
     {
         std::ifstream in(printerDir + "/lpt1", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    std::string printerDir;
+    testing_support::ScratchDirectory scratch{"vrshell-lpt"};
+    std::string printerDir = scratch.Path.string();
+    testing_support::EnvironmentSetting lpt1{"VRSHELL_LPT1"};
 };
 
 TEST_F(Printing, F5PrintsAndThePageShowsTheSameLinesAfterwards)
@@ -544,13 +668,13 @@ TEST_F(Printing, F5PrintsAndThePageShowsTheSameLinesAfterwards)
     Write(NumberedLines(100));
     QueueKey(input::KeyPgDn);
     QueueKey(input::KeyDown);
-    std::string before;
-    Check([&] { before = Cells(1, 25); });
+    ScreenRows before;
+    Check([&] { before = RowsShown(); });
     QueueKey(input::KeyF5);
     Check([] { EXPECT_EQ(RowText(12, 31, 48), "Get printer ready."); });
     QueueKey(input::KeyEnter);
     Check([&] {
-        EXPECT_EQ(Cells(1, 25), before);
+        EXPECT_TRUE(SameScreen(before, RowsShown()));
         EXPECT_NE(Printed().find("  line 100\r\n"), std::string::npos);
     });
     QueueKey(input::KeyEsc);
@@ -561,11 +685,11 @@ TEST_F(Printing, CancellingAtTheFirstQuestionKeepsThePage)
 {
     Write(NumberedLines(100));
     QueueKey(input::KeyEnd);
-    std::string before;
-    Check([&] { before = Cells(1, 25); });
+    ScreenRows before;
+    Check([&] { before = RowsShown(); });
     QueueClick(48, 25);  // "F5"
     QueueKey(input::KeyEsc);
-    Check([&] { EXPECT_EQ(Cells(1, 25), before); });
+    Check([&] { EXPECT_TRUE(SameScreen(before, RowsShown())); });
     QueueKey(input::KeyEsc);
     View();
     EXPECT_EQ(Printed(), "");
@@ -587,6 +711,117 @@ TEST_F(Printing, AFileCutBeforePrintingLeavesAWorkingViewer)
     Check([] { EXPECT_EQ(PageLines(), NumberedPage(1, 4)); });
     QueueKey(input::KeyEsc);
     View();
+}
+
+// The file's own lines in a printout, without the margin: page headers and the title
+// are centred, and begin with more than the margin's two spaces.
+std::vector<std::string> TextLinesOf(const std::string& printout)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < printout.size()) {
+        size_t end = printout.find("\r\n", at);
+        if (end == std::string::npos) end = printout.size();
+        std::string line = printout.substr(at, end - at);
+        if (line.size() > 2 && line.starts_with("  ") && line[2] != ' ') lines.push_back(line.substr(2));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> NumberedLineList(int count, const std::string& tail)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back("line " + std::to_string(i) + tail);
+    return lines;
+}
+
+// The viewer holds the first bytes of the file it opened; a file moved over its name
+// meanwhile is printed whole, and the viewer goes on showing the file it has open.
+TEST_F(Printing, AFileReplacedUnderItsNameIsPrintedAsTheNewFile)
+{
+    Write(NumberedLines(5000));
+    const std::string path = file->Path;
+    QueueKey(input::KeyPgDn);
+    ScreenRows before;
+    Check([&] { before = RowsShown(); });
+    QueueAction([&] {
+        std::ofstream(path + ".new", std::ios::binary) << NumberedLines(300, " replaced");
+        std::filesystem::rename(path + ".new", path);
+    });
+    QueueKey(input::KeyF5);
+    QueueKey(input::KeyEnter);
+    Check([&] { EXPECT_TRUE(SameScreen(before, RowsShown())); });
+    QueueKey(input::KeyEnd);
+    Check([] { EXPECT_EQ(PageLines(), NumberedPage(4983, 5000)); });
+    QueueKey(input::KeyEsc);
+    View();
+    EXPECT_EQ(TextLinesOf(Printed()), NumberedLineList(300, " replaced"));
+    EXPECT_TRUE(Printed().ends_with("line 300 replaced\r\n\f"));
+}
+
+// The printer is a FIFO whose reader cuts the file to nothing once the first line has
+// come through. The pipe holds only so much, so the shell has read at most a few
+// buffers by then: it prints what it had read, in order, and ends the printout there.
+TEST_F(Printing, AFileCutWhilePrintingIsPrintedAsFarAsItsBytesWereRead)
+{
+    const int lines = 100000;  // about 1.2 MB
+    const std::string fifo = printerDir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETFL, 0);
+    // Holds the FIFO open for writing, so that the reader meets its end only once the
+    // shell's end is closed as well.
+    const int holder = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(holder, 0);
+    lpt1.Set(fifo.c_str());
+    testing_support::StartWithViewerBackdrop();
+    Write(NumberedLines(lines));
+    const std::string path = file->Path;
+
+    std::string printed;
+    std::thread slowReader([&] {
+        char piece[4096];
+        bool cut = false;
+        for (;;) {
+            ssize_t n = read(reader, piece, sizeof piece);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            printed.append(piece, static_cast<size_t>(n));
+            if (!cut && printed.find("  line 1\r\n") != std::string::npos) cut = truncate(path.c_str(), 0) == 0;
+        }
+    });
+    {
+        // Also when the viewer fails, so that the reader meets the FIFO's end.
+        struct Ending {
+            int Holder;
+            std::thread& Reader;
+            ~Ending()
+            {
+                close(Holder);
+                platform::PrinterOpen();  // closes the shell's end of the FIFO
+                Reader.join();
+            }
+        } ending{holder, slowReader};
+        QueueKey(input::KeyF5);
+        QueueKey(input::KeyEnter);
+        Check([] {
+            EXPECT_EQ(PageLines(), NumberedPage(1, 0)) << "the viewer follows the cut";
+            EXPECT_TRUE(EndMarkerShown());
+        });
+        QueueKey(input::KeyEsc);
+        View();
+    }
+    close(reader);
+
+    const std::vector<std::string> text = TextLinesOf(printed);
+    ASSERT_FALSE(text.empty());
+    EXPECT_LT(text.size(), static_cast<size_t>(lines / 4));
+    for (size_t i = 0; i + 1 < text.size(); ++i) ASSERT_EQ(text[i], "line " + std::to_string(i + 1)) << i;
+    EXPECT_TRUE(("line " + std::to_string(text.size())).starts_with(text.back()))
+        << "the last line printed, " << text.back() << ", is the start of line " << text.size();
+    EXPECT_TRUE(printed.ends_with("\r\n\f")) << "the printout ends as usual";
 }
 
 }  // namespace

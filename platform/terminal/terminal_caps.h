@@ -20,6 +20,7 @@ struct TerminalCaps {
     bool Utf8 = false;          // the locale's character set
     bool BackspaceIsCtrlH = false;
     std::vector<KeyString> Keys;
+    TerminalStrings Strings;    // cursor motions and erases for the frame writer
 };
 
 // Reads the description of the terminal on fd (TERM); an unknown terminal counts as

@@ -267,8 +267,8 @@ void MoveMouse(const InputEvent& e)
 {
     int column = std::clamp(e.Column - Settings.Left, 1, ScreenColumns);
     int row = std::clamp(e.Row - Settings.Top, 1, ScreenRows);
-    MouseDriver.X = static_cast<int16_t>((column - 1) * 8);
-    MouseDriver.Y = static_cast<int16_t>((row - 1) * 8);
+    MouseDriver.X = MouseUnitsOfCell(column);
+    MouseDriver.Y = MouseUnitsOfCell(row);
     MouseDriver.Buttons = e.Buttons;
 }
 
@@ -398,6 +398,7 @@ void HostStart()
     Settings.Utf8 = Caps.Utf8;
     Settings.ScrollRegion = Caps.ScrollRegion;
     Settings.BackColourErase = Caps.BackColourErase;
+    Settings.Strings = Caps.Strings;
     BuildRestoreBytes();
     MachineSetup setup;
     setup.Display = Adapter::Vga;

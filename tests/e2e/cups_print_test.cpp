@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,10 +22,14 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
+#include "tests/support/environment.h"
 #include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -69,20 +72,10 @@ class SpoolerInATerminal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Neither the user's printer settings nor those the tests were started with
-        // may choose the destination.
-        for (const char* name : {"LPDEST", "PRINTER", "VRSHELL_LPT1", "CUPS_SERVER"}) unsetenv(name);
-        char name[] = "/tmp/vrshell-cups-print-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Disk = name;
+        ASSERT_FALSE(Disk.empty());
         fs::copy(fs::path(VRSHELL_SOURCE_DIR) / "disk", Disk, fs::copy_options::recursive);
     }
-    void TearDown() override
-    {
-        Session.reset();
-        std::error_code ignored;
-        fs::remove_all(Disk, ignored);
-    }
+    void TearDown() override { Session.reset(); }
 
     // The shell on the disk with these settings, showing the instructions. CUPS reads
     // its client settings from the given home folder, not the user's.
@@ -94,9 +87,14 @@ protected:
     }
     std::string Screen() { return Session ? e2e::ScreenText(*Session) : ""; }
 
-    fs::path Disk;
+    testing_support::ScratchDirectory Scratch{"vrshell-cups-print"};
+    fs::path Disk = Scratch.Path;
     // A new session for each run of the shell; the last one is stopped with the test.
     std::unique_ptr<e2e::PtySession> Session;
+    // Neither the user's printer settings nor those the tests were started with may
+    // choose the destination.
+    testing_support::EnvironmentSetting Lpdest{"LPDEST", nullptr}, Printer{"PRINTER", nullptr};
+    testing_support::EnvironmentSetting Lpt1{"VRSHELL_LPT1", nullptr}, CupsServer{"CUPS_SERVER", nullptr};
 };
 
 // The same, with the printer on loopback, and the printout that a plain file receives
@@ -176,8 +174,6 @@ struct QueueCase {
     const char* Setting;  // nullptr: VRSHELL_LPT1 unset
 };
 
-void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.Name; }
-
 class CupsQueueInATerminal : public CupsPrintInATerminal, public ::testing::WithParamInterface<QueueCase> {};
 
 TEST_P(CupsQueueInATerminal, QueueSendsTheFilesBytesToThePrinterAsOneJob)
@@ -220,8 +216,6 @@ struct CancelCase {
     const char* Name;
     bool Queue;  // a CUPS queue in front of the printer
 };
-
-void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.Name; }
 
 class CupsCancelInATerminal : public CupsPrintInATerminal, public ::testing::WithParamInterface<CancelCase> {};
 
@@ -300,8 +294,6 @@ struct StallCase {
     bool Queue;
 };
 
-void PrintTo(const StallCase& c, std::ostream* os) { *os << c.Name; }
-
 class SpoolerStallInATerminal : public SilentSpoolerInATerminal, public ::testing::WithParamInterface<StallCase> {};
 
 // The stall limit passes once, the question comes, and N is final: no closing form
@@ -344,8 +336,6 @@ struct SignalCase {
     int Signal;
     bool Queue;
 };
-
-void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.Name; }
 
 class SpoolerStallSignal : public SilentSpoolerInATerminal, public ::testing::WithParamInterface<SignalCase> {};
 

@@ -21,13 +21,22 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
+using testing_support::PrintTo;
+
 namespace fs = std::filesystem;
 
-const std::string Title = "Instructions for Playing Vornhold Reach";
+// The disk's text item, which the shell opens for printing; the tests put the sample
+// instructions under its name.
+std::string Title() { return std::string(testing_support::DiskItem(testing_support::TextItem()).Title); }
+
+// A line of the printout centred on the 80 columns of the paper.
+std::string Centred(const std::string& text) { return std::string((80 - text.size()) / 2, ' ') + text; }
 
 std::string BytesOf(const fs::path& path)
 {
@@ -48,17 +57,15 @@ class PrintInATerminal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/vrshell-print-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Disk = name;
-        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Disk / "INSTRUCT.TXT");
+        if (testing_support::TextItem() == 0) GTEST_SKIP() << "the disk has no text to print";
+        ASSERT_FALSE(Disk.empty());
+        const std::string_view file = testing_support::DiskItem(testing_support::TextItem()).File;
+        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Disk / std::string(file));
     }
     void TearDown() override
     {
         Session.reset();
         if (Reader >= 0) close(Reader);
-        std::error_code ignored;
-        fs::remove_all(Disk, ignored);
     }
 
     // The shell on the disk with LPT1 at the given path, showing the instructions.
@@ -112,7 +119,8 @@ protected:
         return FromFifo;
     }
 
-    fs::path Disk;
+    testing_support::ScratchDirectory Scratch{"vrshell-print"};
+    fs::path Disk = Scratch.Path;
     // A new session for each run of the shell; the last one is stopped with the test.
     std::unique_ptr<e2e::PtySession> Session;
     int Reader = -1;
@@ -125,7 +133,7 @@ protected:
 // no page holds more than 55 counted lines, and nothing else reaches the printer.
 void ExpectInstructionsPrintout(const std::string& printed)
 {
-    const std::string opening = "\r\n" + std::string(20, ' ') + Title + "\r\n\r\n  ";
+    const std::string opening = "\r\n" + Centred(Title()) + "\r\n\r\n  ";
     ASSERT_EQ(printed.substr(0, opening.size()), opening);
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(printed.back(), '\f');
@@ -140,7 +148,7 @@ void ExpectInstructionsPrintout(const std::string& printed)
         ASSERT_NE(pageEnd, std::string::npos);
         std::string body = printed.substr(pageStart, pageEnd - pageStart);
         if (page > 1) {
-            std::string header = "\r\n" + std::string(15, ' ') + Title + "  -  Page " + std::to_string(page) + "\r\n\r\n";
+            std::string header = "\r\n" + Centred(Title() + "  -  Page " + std::to_string(page)) + "\r\n\r\n";
             ASSERT_EQ(body.substr(0, header.size()), header) << "page " << page;
             body = body.substr(header.size());
         } else {
@@ -266,8 +274,6 @@ struct ReplacedCase {
     const char* Name;
     bool Recreated;  // a new file of the same name, as log rotation leaves it
 };
-
-void PrintTo(const ReplacedCase& c, std::ostream* os) { *os << c.Name; }
 
 class PrintTargetReplaced : public PrintInATerminal, public ::testing::WithParamInterface<ReplacedCase> {};
 

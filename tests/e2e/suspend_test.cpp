@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "tests/e2e/support/pty_session.h"
+#include "tests/support/configured_disk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
 constexpr std::string_view Prompt = "vrshell-test$ ";
 
 // The fields of /proc/<pid>/stat after the command name: state, parent, ...
@@ -178,7 +179,7 @@ TEST_P(EndingSignalTest, EndsWith255AndRestores)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 // The terminal itself goes away (a closed window, a dropped connection): the program
 // ends as on SIGHUP instead of waiting on a terminal that is gone.

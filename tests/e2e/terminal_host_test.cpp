@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +14,16 @@
 #include <vector>
 
 #include "tests/e2e/support/pty_session.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/screen_server.h"
 
 extern char** environ;
 
 namespace {
+
+using testing_support::PrintTo;
 
 const std::string Probe = std::string(VRSHELL_PROGRAMS_DIR) + "/terminal_probe";
 const std::string ProbeTitle = "TERMINAL PROBE";
@@ -53,10 +57,8 @@ void ExpectRestored(e2e::PtySession& session)
 struct TextCase {
     const char* Name;
     const char* Switch;
-    const char* Line;
+    std::string Line;
 };
-
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.Name; }
 
 class ConsoleText : public ::testing::TestWithParam<TextCase> {};
 
@@ -72,7 +74,7 @@ TEST_P(ConsoleText, GoesToStandardOutputWithoutTheFullScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, ConsoleText,
-                         ::testing::Values(TextCase{"Version", "/VER", "Vornhold Reach Shell version 1.02  (Rev 1)"},
+                         ::testing::Values(TextCase{"Version", "/VER", testing_support::VersionLine()},
                                            TextCase{"Help", "/?", " /NOMOUSE disables mouse input"}),
                          testing_support::CaseName());
 
@@ -135,8 +137,6 @@ struct KeyCase {
     std::string Bytes;
     const char* Shown;  // code/shift flags as the probe shows the key
 };
-
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
 
 class Keys : public ::testing::TestWithParam<KeyCase> {};
 
@@ -214,10 +214,10 @@ TEST(TerminalHost, LinuxConsoleHasNoMouseDriverAndTonesWithTheBell)
 
 TEST(TerminalHost, LoneEscArrivesInsideGnuScreen)
 {
-    char dir[] = "/tmp/vrshell-screen-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string sockets = std::string(dir) + "/sockets", config = std::string(dir) + "/screenrc";
-    ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+    testing_support::ScratchDirectory dir{"vrshell-screen"};
+    ASSERT_FALSE(dir.Path.empty());
+    testing_support::ScreenServers screens(dir.Path / "sockets");
+    std::string config = (dir.Path / "screenrc").string();
     {
         FILE* f = std::fopen(config.c_str(), "w");
         ASSERT_NE(f, nullptr);
@@ -229,7 +229,7 @@ TEST(TerminalHost, LoneEscArrivesInsideGnuScreen)
         e2e::SessionOptions options;
         options.Program = "/usr/bin/screen";
         options.Args = {"-c", config, "-S", "vrshell-probe", Probe};
-        options.Environment = {"SCREENDIR=" + sockets};
+        options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
         if (access(options.Program.c_str(), X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
         ASSERT_TRUE(e2e::StartSession(session, options));
         ASSERT_TRUE(e2e::WaitUntil(session, ProbeShown)) << e2e::ScreenText(session);
@@ -239,7 +239,6 @@ TEST(TerminalHost, LoneEscArrivesInsideGnuScreen)
         e2e::Send(session, CtrlQ);
         EXPECT_TRUE(e2e::WaitForExit(session));
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(TerminalHost, BeepRingsTheBellOnce)
@@ -289,7 +288,7 @@ TEST_P(Signals, EndWithCode255AndRestoreTheTerminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Break, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string("SIG") + sigabbrev_np(info.param); });
+                         [](const auto& test) { return std::string("SIG") + sigabbrev_np(test.param); });
 
 TEST(TerminalHost, CrashRestoresTheTerminalAndDiesOfTheSignal)
 {

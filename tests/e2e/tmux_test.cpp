@@ -4,44 +4,47 @@
 // given back when the program ends.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/screen_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::CentredColumn;
+using testing_support::DiskLayout;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
+const std::string Program(shell::DiskProgram);
 constexpr std::string_view PromptMarker = "BEFORE-VRSHELL";
 
-// A directory with the game disk's instruction file, as the start script runs in.
+int ItemRow(int item) { return DiskLayout().EntryRows[static_cast<std::size_t>(item - 1)]; }
+int RunRow() { return ItemRow(DiskLayout().ItemCount + 1); }
+int ExitRow() { return DiskLayout().EntryRows.back(); }
+
+// A directory with the game disk's instruction files, as the start script runs in.
 struct DiskCopy {
     DiskCopy()
     {
-        char name[] = "/tmp/vrshell-disk-XXXXXX";
-        if (mkdtemp(name) == nullptr) return;
-        Path = name;
-        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Path / "INSTRUCT.TXT");
+        if (Path.empty()) return;
+        testing_support::CopyDiskFolder(Path.string());
     }
-    ~DiskCopy()
-    {
-        std::error_code ignored;
-        if (!Path.empty()) fs::remove_all(Path, ignored);
-    }
-    fs::path Path;
+    testing_support::ScratchDirectory Scratch{"vrshell-disk"};
+    fs::path Path = Scratch.Path;
 };
 
 // What a user's shell does around the program: something printed before it, and
@@ -97,7 +100,7 @@ protected:
         std::string screen = e2e::CaptureHistory(Tmux);
         EXPECT_NE(screen.find(PromptMarker), std::string::npos) << screen;
         EXPECT_NE(screen.find("EXIT=" + std::to_string(code) + "\n"), std::string::npos) << screen;
-        EXPECT_EQ(screen.find("Vornhold Reach"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(Program), std::string::npos) << screen;
         EXPECT_EQ(e2e::RunTmux(Tmux, {"display-message", "-p", "#{alternate_on}"}).Output, "0\n");
     }
 
@@ -126,18 +129,22 @@ TEST_P(TmuxTerminalTest, MenuIsCentredAndKeysWork)
     ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
 
     int top = (terminal.Rows - 25) / 2, left = (terminal.Columns - 80) / 2;
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 2), "Vornhold Reach"), left + 34);
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 3), "from Quellmoore Editions"), left + 29);
+    const std::string from = "from " + std::string(shell::DiskPublisher);
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 2), Program), left + CentredColumn(Program));
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 3), from), left + CentredColumn(from));
     EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 7), "Use the arrows to select a choice, and press ENTER."), left + 15);
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 10), "Instructions for Playing Vornhold Reach"), left + 21);
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 12), RunEntry), left + 26);
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 14), "<< Exit >>"), left + 36);
+    for (int item = 1; item <= DiskLayout().ItemCount; ++item) {
+        const std::string_view title = testing_support::DiskItem(item).Title;
+        EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + ItemRow(item)), title), left + CentredColumn(title));
+    }
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + RunRow()), RunEntry), left + CentredColumn(RunEntry));
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + ExitRow()), "<< Exit >>"), left + 36);
     if (top > 0) {
         EXPECT_EQ(e2e::PaneRow(Tmux, top).find_first_not_of(" \n"), std::string::npos);
     }
 
-    // Up reaches the item, End Exit, and Up from there Run; without End the second
-    // Up would wrap to Exit. Each key goes in its own command, as typed.
+    // Up reaches the last item, End Exit, and Up from there Run; without End a second
+    // Up would reach another entry. Each key goes in its own command, as typed.
     for (const char* key : {"Up", "End", "Up", "Enter"}) e2e::SendKeys(Tmux, {key});
     ExpectEndedAndRestored(1);
 }
@@ -148,11 +155,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                                            TerminalCase{"screen", 25, 80},
                                            TerminalCase{"tmux-256color", 30, 100},
                                            TerminalCase{"tmux-256color", 31, 121}),
-                         [](const auto& info) {
-                             std::string name = info.param.Term;
+                         [](const auto& test) {
+                             std::string name = test.param.Term;
                              std::erase(name, '-');
-                             return name + "_" + std::to_string(info.param.Columns) + "x" +
-                                    std::to_string(info.param.Rows);
+                             return name + "_" + std::to_string(test.param.Columns) + "x" +
+                                    std::to_string(test.param.Rows);
                          });
 
 struct KeyScript {
@@ -178,16 +185,27 @@ TEST_P(TmuxKeyTest, KeysChooseTheExitCode)
     ExpectEndedAndRestored(GetParam().ExitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, TmuxKeyTest,
-                         ::testing::Values(KeyScript{"EscapeLeaves", {"Escape"}, 0},
-                                           KeyScript{"EnterRuns", {"Enter"}, 1},
-                                           KeyScript{"DownReachesExit", {"Down", "Enter"}, 0},
-                                           KeyScript{"UpTwiceWrapsToExit", {"Up", "Up", "Enter"}, 0},
-                                           KeyScript{"DownThriceWrapsToRun", {"Down", "Down", "Down", "Enter"}, 1},
-                                           KeyScript{"HomeThenDownIsRun", {"Home", "Down", "Enter"}, 1},
-                                           KeyScript{"PageDownPageUpThenDownIsRun", {"PageDown", "PageUp", "Down", "Enter"}, 1},
-                                           KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1}),
-                         testing_support::CaseName());
+// The keys, each as often as the menu's items make it needed to reach the entry.
+std::vector<std::string> Keys(std::initializer_list<std::pair<const char*, int>> presses)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, times] : presses) keys.insert(keys.end(), static_cast<std::size_t>(times), key);
+    return keys;
+}
+
+const int Items = testing_support::DiskItemCount();
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, TmuxKeyTest,
+    ::testing::Values(KeyScript{"EscapeLeaves", {"Escape"}, 0}, KeyScript{"EnterRuns", {"Enter"}, 1},
+                      KeyScript{"DownReachesExit", {"Down", "Enter"}, 0},
+                      KeyScript{"UpPastTheItemsWrapsToExit", Keys({{"Up", Items + 1}, {"Enter", 1}}), 0},
+                      KeyScript{"DownAllTheWayRoundIsRun", Keys({{"Down", Items + 2}, {"Enter", 1}}), 1},
+                      KeyScript{"HomeThenDownPastTheItemsIsRun", Keys({{"Home", 1}, {"Down", Items}, {"Enter", 1}}), 1},
+                      KeyScript{"PageDownPageUpThenDownIsRun",
+                                Keys({{"PageDown", 1}, {"PageUp", 1}, {"Down", Items}, {"Enter", 1}}), 1},
+                      KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1}),
+    testing_support::CaseName());
 
 // A session with a client attached, as a user sits at it: the client runs in a
 // pseudo-terminal whose emulator shows what tmux drew, and clicks go into the client
@@ -228,17 +246,17 @@ protected:
 TEST_F(TmuxClientTest, ColoursReachTheClient)
 {
     Attach();
-    EXPECT_TRUE(Highlighted(12, 11)) << "Run entry: yellow on black";
-    e2e::CellInfo title = e2e::CellAt(Client, 2, 34);
-    EXPECT_EQ(title.Glyph, "V");
+    EXPECT_TRUE(Highlighted(RunRow(), 11)) << "Run entry: yellow on black";
+    e2e::CellInfo title = e2e::CellAt(Client, 2, CentredColumn(Program));
+    EXPECT_EQ(title.Glyph, Program.substr(0, 1));
     EXPECT_EQ(title.ForegroundIndex, 14);
     EXPECT_EQ(title.BackgroundIndex, 4);
-    e2e::CellInfo exit = e2e::CellAt(Client, 14, 36);
+    e2e::CellInfo exit = e2e::CellAt(Client, ExitRow(), 36);
     EXPECT_EQ(exit.ForegroundIndex, 1);
     EXPECT_EQ(exit.BackgroundIndex, 7);
     e2e::SendKeys(Tmux, {"Up"});
-    EXPECT_TRUE(Highlighted(10, 14)) << "instruction item: light cyan on black";
-    EXPECT_EQ(e2e::CellAt(Client, 12, 40).BackgroundIndex, 7);
+    EXPECT_TRUE(Highlighted(ItemRow(DiskLayout().ItemCount), 14)) << "instruction item: light cyan on black";
+    EXPECT_EQ(e2e::CellAt(Client, RunRow(), 40).BackgroundIndex, 7);
 }
 
 // A click on another entry moves the highlight there; a click on the highlighted
@@ -248,30 +266,15 @@ TEST_F(TmuxClientTest, ClicksGoThroughTmux)
     Attach();
     ASSERT_TRUE(e2e::WaitUntil(Client, [](e2e::PtySession& s) { return e2e::Terminal(s).MouseMode != 0; }))
         << "tmux did not turn on mouse reporting in its client";
-    Click(14, 40);
-    ASSERT_TRUE(Highlighted(14, 11)) << e2e::ScreenText(Client);
-    Click(10, 20);
-    ASSERT_TRUE(Highlighted(10, 14)) << e2e::ScreenText(Client);
-    Click(12, 60);
-    ASSERT_TRUE(Highlighted(12, 11)) << e2e::ScreenText(Client);
-    Click(12, 60);
+    Click(ExitRow(), 40);
+    ASSERT_TRUE(Highlighted(ExitRow(), 11)) << e2e::ScreenText(Client);
+    Click(ItemRow(1), 20);
+    ASSERT_TRUE(Highlighted(ItemRow(1), 14)) << e2e::ScreenText(Client);
+    Click(RunRow(), 60);
+    ASSERT_TRUE(Highlighted(RunRow(), 11)) << e2e::ScreenText(Client);
+    Click(RunRow(), 60);
     ExpectEndedAndRestored(1);
 }
-
-// GNU screen's server outlives a killed client: it is ended through the pid that
-// names its socket, whatever the test did.
-struct ScreenSockets {
-    explicit ScreenSockets(fs::path path) : Path(std::move(path)) {}
-    ~ScreenSockets()
-    {
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(Path, ignored)) {
-            pid_t server = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
-            if (server > 0) kill(server, SIGTERM);
-        }
-    }
-    fs::path Path;
-};
 
 // GNU screen, attached in a pseudo-terminal as a user runs it. Screen 4.09 holds back
 // a lone Esc typed while its window has mouse reporting on, until the next key comes,
@@ -283,8 +286,7 @@ TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
     DiskCopy disk;
     ASSERT_FALSE(disk.Path.empty());
     fs::path config = disk.Path / "screenrc", result = disk.Path / "result";
-    ScreenSockets sockets(disk.Path / "sockets");
-    ASSERT_EQ(mkdir(sockets.Path.c_str(), 0700), 0);
+    testing_support::ScreenServers screens(disk.Path / "sockets");
     {
         std::ofstream out(config);
         out << "startup_message off\ndeflogin off\nterm screen-256color\nvbell off\n";
@@ -295,16 +297,19 @@ TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
     options.Args = {"-c", config.string(), "-S", "vrshell-e2e-" + std::to_string(getpid()), "/bin/sh", "-c",
                     e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted(result.string())};
     options.WorkingDirectory = disk.Path;
-    options.Environment = {"SCREENDIR=" + sockets.Path.string()};
+    options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, options));
-    ASSERT_TRUE(e2e::WaitForText(session, RunEntry)) << e2e::ScreenText(session);
-    EXPECT_EQ(ColumnOf(e2e::RowText(session, 12), RunEntry), 26);
-    EXPECT_EQ(e2e::CellAt(session, 12, 40).BackgroundIndex, 0);
-    EXPECT_EQ(e2e::CellAt(session, 14, 40).BackgroundIndex, 7);
+    // Screen passes the first frame on in pieces: the panel's last rows may follow the text.
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        return e2e::RowText(s, RunRow()).find(RunEntry) != std::string::npos &&
+               e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 7;
+    })) << e2e::ScreenText(session);
+    EXPECT_EQ(ColumnOf(e2e::RowText(session, RunRow()), RunEntry), CentredColumn(RunEntry));
+    EXPECT_EQ(e2e::CellAt(session, RunRow(), 40).BackgroundIndex, 0);
 
     e2e::Send(session, "\x1b[B");
-    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, 14, 40).BackgroundIndex == 0; }))
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 0; }))
         << "Down did not reach the Exit entry";
     e2e::Send(session, "\r");
     ASSERT_TRUE(e2e::WaitForExit(session)) << e2e::ScreenText(session);

@@ -1,6 +1,7 @@
 #include "tests/support/viewer_screen.h"
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/shell_fixture.h"
 #include "windows/panels.h"
 
@@ -24,20 +25,16 @@ std::string NumberedLines(int n, std::string_view tail)
     return text;
 }
 
+std::string CentredText(int row, std::string_view text, int left, int right)
+{
+    const int col = CentredColumn(text, left, right);
+    return platform::headless::RowText(row, col, col + static_cast<int>(text.size()) - 1);
+}
+
 std::string RowLine(int row)
 {
     std::string text = platform::headless::RowText(row, 2, 77);
     return text.substr(0, text.find_last_not_of(' ') + 1);
-}
-
-std::string Cells(int firstRow, int lastRow)
-{
-    std::string all;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        all += platform::headless::RowText(row);
-        for (int col = 1; col <= 80; ++col) all += static_cast<char>(platform::headless::AttrAt(row, col));
-    }
-    return all;
 }
 
 }  // namespace testing_support

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/terminal/key_decoder.h"
+#include "tests/support/named_case.h"
 
 namespace {
 
 using namespace platform::terminal;
+using testing_support::PrintTo;
 
 struct Key {
     uint16_t Code;
@@ -41,8 +44,6 @@ struct KeyCase {
     std::vector<Key> Keys;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
-
 class DecodesKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(DecodesKeys, ToBiosCodesAndShiftFlags)
@@ -52,7 +53,7 @@ TEST_P(DecodesKeys, ToBiosCodesAndShiftFlags)
     EXPECT_FALSE(InputPending(d));
 }
 
-constexpr uint8_t S = ShiftFlag, C = CtrlFlag, A = AltFlag;
+constexpr uint8_t S = platform::ShiftFlag, C = platform::CtrlFlag, A = platform::AltFlag;
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, DecodesKeys,
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BrokenUtf8", "\xc3" "a\xe9", {{0x1E61, 0}}},
         KeyCase{"FocusAndPasteIgnored", "\x1b[I\x1b[O\x1b[200~x\x1b[201~", {{0x2D78, 0}}},
         KeyCase{"UnknownSequences", "\x1b[?1;2c\x1b[99~\x1b[1;5Yq", {{0x1071, 0}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    testing_support::CaseName());
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsStaysPendingUntilComplete)
 {
@@ -161,6 +162,34 @@ TEST(KeyDecoder, SgrMouseReportsBecomeButtonStates)
                           "\x1b[<1;200;90m";  // middle release far outside
     EXPECT_EQ(MouseOf(Decode(d, reports)),
               (std::vector<MouseState>{{1, 5, 3}, {1, 6, 3}, {3, 6, 3}, {2, 7, 4}, {0, 7, 4}, {4, 1, 1}, {0, 200, 90}}));
+}
+
+// Reports longer than any real one are noise, dropped whole; the decoder reads none of
+// the bytes past the input while it finds that out, and what follows decodes as usual.
+TEST(KeyDecoder, OverlongSgrMouseReportsAreDropped)
+{
+    struct Case {
+        const char* Name;
+        std::string Report;
+    };
+    const Case cases[] = {
+        {"DigitsUpToTheLimit", "\x1b[<" + std::string(29, '1')},
+        {"DigitsUpToTheLimitThenTheFinalByte", "\x1b[<" + std::string(29, '1') + "M"},
+        {"SeparatorsUpToTheLimit", "\x1b[<" + std::string(29, ';')},
+        {"DigitsBeyondTheLimit", "\x1b[<" + std::string(40, '2')},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        std::vector<InputEvent> events;
+        DecodeBytes(d, c.Report, events);
+        DecodePendingAsComplete(d, events);
+        EXPECT_TRUE(MouseOf(events).empty()) << c.Name;
+        EXPECT_FALSE(InputPending(d)) << c.Name;
+        events.clear();
+        DecodeBytes(d, "\x1b[<0;5;3Ma", events);
+        EXPECT_EQ(MouseOf(events), (std::vector<MouseState>{{1, 5, 3}})) << c.Name;
+        EXPECT_EQ(KeysOf(events), (std::vector<Key>{{0x1E61, 0}})) << c.Name;
+    }
 }
 
 TEST(KeyDecoder, LegacyMouseReports)
