@@ -268,11 +268,19 @@ TEST(TerminalHost, CentresTheScreenAndShowsANoticeWhenTooSmall)
 
     e2e::Resize(session, 20, 60);
     ASSERT_TRUE(e2e::WaitForText(session, "vrshell needs a terminal of at least 80 x 25")) << e2e::ScreenText(session);
+    // Typed at the notice: dropped. The program has read it once the notice has been
+    // drawn for the next size, which it does before it reads input.
     e2e::Send(session, "z");
+    e2e::Resize(session, 21, 61);
+    ASSERT_TRUE(e2e::WaitForText(session, "This one is 61 x 21.")) << e2e::ScreenText(session);
     e2e::Resize(session, 25, 80);
-    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
-        return RowStartsWith(s, 1, ProbeTitle) && RowStartsWith(s, 21, "2C7A/00");
-    })) << e2e::ScreenText(session);
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 1, ProbeTitle); }))
+        << e2e::ScreenText(session);
+    e2e::Send(session, "y");
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "1579/00"); }))
+        << e2e::ScreenText(session);
+    EXPECT_TRUE(RowStartsWith(session, 19, "KEYS 1 ")) << Row(session, 19);
+    EXPECT_EQ(Row(session, 21).find("2C7A"), std::string::npos) << Row(session, 21);
 }
 
 class Signals : public ::testing::TestWithParam<int> {};
