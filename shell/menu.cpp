@@ -4,8 +4,8 @@
 
 #include "input/events.h"
 #include "platform/dos.h"
+#include "screen/colors.h"
 #include "screen/screen_write.h"
-#include "shell/colors.h"
 #include "shell/startup.h"
 #include "viewer/viewer_window.h"
 #include "windows/panels.h"
@@ -35,6 +35,7 @@ uint8_t EntryRow(const MenuRecord& menu, uint16_t entry)
 
 uint8_t EntryAttr(const MenuRecord& menu, uint16_t entry, bool highlighted)
 {
+    using namespace screen;
     if (IsItem(menu, entry)) return highlighted ? LightCyan + BlackBg : Black + LightGrayBg;
     return highlighted ? Yellow + BlackBg : Red + LightGrayBg;
 }
@@ -139,6 +140,7 @@ void FillMenuRecord(MenuRecord& menu)
 
 void DrawMenu(const MenuRecord& menu)
 {
+    using namespace screen;
     windows::DrawDesktop();
     input::ClearHotZones();
     screen::WriteCentered(2, 1, 80, LightCyan + BlueBg, menu.ProgramName);

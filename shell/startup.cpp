@@ -7,9 +7,9 @@
 #include "platform/runtime.h"
 #include "platform/short_string.h"
 #include "printing/printer.h"
+#include "screen/colors.h"
 #include "screen/display.h"
 #include "screen/screen_write.h"
-#include "shell/colors.h"
 #include "shell/menu.h"
 #include "viewer/viewer_window.h"
 
@@ -72,9 +72,9 @@ void InitConfig()
     ShowHelp = false;
     NoMouse = false;
     ReadCommandLine();
-    InitColors();
-    platform::TextColor(LightGray);
-    platform::TextBackground(BlackBg >> 4);
+    screen::InitColors();
+    platform::TextColor(screen::LightGray);
+    platform::TextBackground(screen::BlackBg >> 4);
 }
 
 void ShellExitHook()
@@ -98,7 +98,7 @@ void StartUp(int argc, char** argv)
 
 void LeaveScreen()
 {
-    screen::FillBox(1, 1, 25, 80, LightGray + BlackBg, ' ');
+    screen::FillBox(1, 1, 25, 80, screen::LightGray + screen::BlackBg, ' ');
     RestoreCursorShape();
 }
 

@@ -221,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Points, FindHotZoneAt,
                                            PointCase{9, 7, input::NoZone}, PointCase{9, 6, 8},
                                            PointCase{5, 3, 8}, PointCase{4, 3, input::NoZone},
                                            PointCase{-1, -1, input::NoZone}),
-                         [](const ::testing::TestParamInfo<PointCase>& info) {
-                             return "Column" + NameOf(info.param.Column) + "Row" + NameOf(info.param.Row);
+                         [](const ::testing::TestParamInfo<PointCase>& test) {
+                             return "Column" + NameOf(test.param.Column) + "Row" + NameOf(test.param.Row);
                          });
 
 TEST(HotZones, SaveAddRestoreLeavesExactlyTheSavedZones)
@@ -331,8 +331,8 @@ TEST_P(UpdateMousePosAt, ReadsTheDriverAndComputesTheCellWithoutTouchingThePoint
 INSTANTIATE_TEST_SUITE_P(Cells, UpdateMousePosAt,
                          ::testing::Values(CellCase{0, 0, 1, 1}, CellCase{7, 15, 1, 2}, CellCase{8, 16, 2, 3},
                                            CellCase{639, 199, 80, 25}, CellCase{-7, -9, 1, 0}),
-                         [](const ::testing::TestParamInfo<CellCase>& info) {
-                             return "X" + NameOf(info.param.X) + "Y" + NameOf(info.param.Y);
+                         [](const ::testing::TestParamInfo<CellCase>& test) {
+                             return "X" + NameOf(test.param.X) + "Y" + NameOf(test.param.Y);
                          });
 
 TEST(Beep, Sounds880ThenThen440HzFor60msEachThenStops)

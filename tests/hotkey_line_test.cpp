@@ -44,7 +44,7 @@ class HotKeyLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
+        testing_support::StartDrawing();
         for (int row = 1; row <= 25; ++row)
             for (int col = 1; col <= 80; ++col) SetCell(row, col, 'x', 0x71);
     }

@@ -9,8 +9,8 @@
 
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "screen/colors.h"
 #include "tests/support/scratch_file.h"
-#include "shell/colors.h"
 #include "viewer/line_format.h"
 #include "viewer/text_buffer.h"
 
@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         platform::headless::Boot();
-        shell::InitColors();
+        screen::InitColors();
         LineStartLost = false;
     }
     void TearDown() override { FreeTextBuffer(); }

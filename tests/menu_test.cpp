@@ -164,8 +164,8 @@ TEST_P(MenuLayouts, PanelGrowsWithTheItemsAndEveryEntryHasAZone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, MenuLayouts, ::testing::Values(OneItem, TwoItems),
-                         [](const ::testing::TestParamInfo<MenuLayout>& info) {
-                             int n = info.param.ItemCount;
+                         [](const ::testing::TestParamInfo<MenuLayout>& test) {
+                             int n = test.param.ItemCount;
                              return std::to_string(n) + (n == 1 ? "Item" : "Items");
                          });
 

@@ -81,7 +81,7 @@ class MessageBoxes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
+        testing_support::StartDrawing();
         for (int row = 1; row <= 25; ++row)
             for (int col = 1; col <= 80; ++col)
                 SetCell(row, col, static_cast<uint8_t>('a' + (row + col) % 26), static_cast<uint8_t>(0x17 + col % 5));
@@ -208,7 +208,7 @@ TEST_F(MessageBoxes, AClickOnAHotZoneEndsTheWaitWithNoZone)
 
 TEST(FlushKeyboard, DiscardsTypedAheadKeys)
 {
-    testing_support::StartShell();
+    testing_support::StartDrawing();
     TypeAhead(KeyY);
     TypeAhead(input::KeyEsc);
     windows::FlushKeyboard();

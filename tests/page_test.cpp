@@ -70,7 +70,8 @@ class Page : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
+        testing_support::StartDrawing();
+        viewer::InitViewer();
     }
     void TearDown() override { viewer::FreeTextBuffer(); }
 
@@ -415,8 +416,8 @@ TEST_P(PageWalk, GoingUpMeetsThePagesOfGoingDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PageWalk, ::testing::Values(1u, 2u, 3u, 42u, 2024u),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "Seed" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<uint32_t>& test) {
+                             return "Seed" + std::to_string(test.param);
                          });
 
 TEST_F(Page, AFileWithoutLineBreaksPagesBothWays)

@@ -21,7 +21,7 @@ class Panels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        testing_support::StartShell();
+        testing_support::StartDrawing();
         for (int row = 1; row <= 25; ++row)
             for (int col = 1; col <= 80; ++col) SetCell(row, col, OldChar(row, col), OldAttr(row, col));
     }
@@ -131,6 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelCase{"DepthOne", 3, 10, 6, 20, 1, 4, 8, 30, 30, 9, 11, 30},
                       PanelCase{"WidthTwoIsOnlyEdgeColumns", 4, 20, 5, 2, 2, 5, 8, 22, 23, 9, 22, 23},
                       PanelCase{"HeightTwoIsOnlyEdges", 4, 20, 2, 10, 2, 5, 5, 30, 31, 6, 22, 31}),
-    [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<PanelCase>& test) { return std::string(test.param.Name); });
 
 }  // namespace

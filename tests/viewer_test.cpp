@@ -325,8 +325,8 @@ TEST_P(WholeTextShown, EveryClickInTheScrollColumnBeeps)
 
 // Rows 4 and 22 are the arrows.
 INSTANTIATE_TEST_SUITE_P(Rows, WholeTextShown, ::testing::Values(1, 2, 3, 4, 5, 13, 21, 22),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Row" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             return "Row" + std::to_string(test.param);
                          });
 
 // The left button held on an arrow: a press, Held states of the button still down on

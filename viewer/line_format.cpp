@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/colors.h"
+#include "screen/colors.h"
 #include "viewer/text_buffer.h"
 
 namespace viewer {
@@ -41,7 +41,7 @@ bool TakeMarker(DisplayLine& line, std::string_view marker)
 
 void FormatLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, bool advance, int16_t width)
 {
-    LineAttr = shell::Black + shell::LightGrayBg;
+    LineAttr = screen::Black + screen::LightGrayBg;
     LoadWindow(file, pos, pos + 32, pos - BufferSize / 4);
     int64_t taken = 0;
     std::size_t lengthBeforeSpace = 0;
@@ -82,8 +82,8 @@ void FormatLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, bool
     if (pos + taken < TextFileSize && IsBreak(ByteAt(pos + taken))) ++taken;
     if (advance) pos += taken;
 
-    if (TakeMarker(line, "^I")) LineAttr = shell::White + shell::GreenBg;
-    if (TakeMarker(line, "^1")) LineAttr = shell::Red + shell::LightGrayBg;
+    if (TakeMarker(line, "^I")) LineAttr = screen::White + screen::GreenBg;
+    if (TakeMarker(line, "^1")) LineAttr = screen::Red + screen::LightGrayBg;
 }
 
 void FindLineStart(platform::FileHandle file, int64_t& pos, int16_t w)

@@ -6,8 +6,8 @@
 
 #include "input/mouse.h"
 #include "platform/console.h"
+#include "screen/colors.h"
 #include "screen/screen_write.h"
-#include "shell/colors.h"
 #include "viewer/text_buffer.h"
 
 namespace viewer {
@@ -118,7 +118,7 @@ void JumpDown(ViewerState& v)
 
 }  // namespace
 
-uint8_t PageAttr() { return static_cast<uint8_t>(shell::Black + shell::LightGrayBg); }
+uint8_t PageAttr() { return static_cast<uint8_t>(screen::Black + screen::LightGrayBg); }
 
 void BlankTextRows(const ViewerState& v)
 {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "input/events.h"
+#include "screen/colors.h"
 #include "screen/screen_write.h"
-#include "shell/colors.h"
 #include "viewer/viewer_window.h"
 #include "windows/panels.h"
 
@@ -13,14 +13,14 @@ namespace viewer {
 void ViewerHelp(ViewerState& v)
 {
     auto row = [&](int offset) { return static_cast<uint8_t>(v.Top + offset); };
-    auto headingAttr = static_cast<uint8_t>(shell::Red + shell::LightGrayBg);
-    auto lineAttr = static_cast<uint8_t>(shell::Black + shell::LightGrayBg);
+    auto headingAttr = static_cast<uint8_t>(screen::Red + screen::LightGrayBg);
+    auto lineAttr = static_cast<uint8_t>(screen::Black + screen::LightGrayBg);
     auto textLeft = static_cast<uint8_t>(v.Left + 9);
     auto textRight = static_cast<uint8_t>(v.Left + 53);
     std::string kind(v.ViewKind.View());
 
     // The hot-key line stays readable but looks switched off while the panel is up.
-    screen::FillAttr(24, 1, 2, 80, static_cast<uint8_t>(shell::DarkGray + shell::BlackBg));
+    screen::FillAttr(24, 1, 2, 80, static_cast<uint8_t>(screen::DarkGray + screen::BlackBg));
     windows::DrawPanel(static_cast<int16_t>(v.Top + 1), static_cast<int16_t>(v.Left + 7), 13, 45, 2);
     screen::WriteCentered(row(2), textLeft, textRight, headingAttr, "Available commands in " + kind + " viewer:");
     screen::WriteAt(row(4), textLeft, lineAttr, " Arrows move through file");

@@ -2,8 +2,8 @@
 
 #include "input/events.h"
 #include "platform/console.h"
+#include "screen/colors.h"
 #include "screen/screen_write.h"
-#include "shell/colors.h"
 #include "viewer/line_format.h"
 #include "viewer/print_file.h"
 #include "viewer/text_buffer.h"
@@ -43,7 +43,7 @@ constexpr StatusZone StatusZones[] = {
     {37, 40, PgDnZone}, {48, 49, PrintZone}, {58, 62, SpaceZone},
 };
 
-uint8_t TitleAttr() { return static_cast<uint8_t>(shell::White + shell::RedBg); }
+uint8_t TitleAttr() { return static_cast<uint8_t>(screen::White + screen::RedBg); }
 
 void DrawWindow(const ViewerState& v)
 {
@@ -54,7 +54,7 @@ void DrawWindow(const ViewerState& v)
                           screen::KeepAttr, v.Title.View().substr(0, static_cast<std::size_t>(LineWidth(v))));
     const char closeBox[] = {'[', static_cast<char>(CloseMark), ']'};
     screen::WriteAt(top, left, TitleAttr(), std::string_view(closeBox, sizeof closeBox));
-    screen::FillAttr(top, static_cast<uint8_t>(v.Left + 1), 1, 1, static_cast<uint8_t>(shell::LightGreen + shell::RedBg));
+    screen::FillAttr(top, static_cast<uint8_t>(v.Left + 1), 1, 1, static_cast<uint8_t>(screen::LightGreen + screen::RedBg));
 }
 
 // The one-row scrolls of the page act on the console window and fill the new row in
@@ -63,14 +63,14 @@ void UseTextWindow(const ViewerState& v)
 {
     platform::SetWindow(static_cast<uint8_t>(v.Left), static_cast<uint8_t>(v.Top + 1),
                         static_cast<uint8_t>(v.Left + v.Width - 4), static_cast<uint8_t>(v.Top + v.Height - 1));
-    platform::TextColor(shell::Black);
-    platform::TextBackground(static_cast<uint8_t>(shell::LightGrayBg >> 4));
+    platform::TextColor(screen::Black);
+    platform::TextBackground(static_cast<uint8_t>(screen::LightGrayBg >> 4));
 }
 
 void DrawEndMarker(const ViewerState& v)
 {
     screen::WriteCentered(static_cast<uint8_t>(v.Top + v.Height - 1), static_cast<uint8_t>(v.Left),
-                          static_cast<uint8_t>(v.Left + v.Width - 3), static_cast<uint8_t>(shell::Yellow + shell::BlueBg),
+                          static_cast<uint8_t>(v.Left + v.Width - 3), static_cast<uint8_t>(screen::Yellow + screen::BlueBg),
                           " - END OF TEXT - ");
 }
 
@@ -228,7 +228,7 @@ void RunCommands(ViewerState& v)
 void InitViewer()
 {
     TextBuffer = nullptr;
-    LineAttr = static_cast<uint8_t>(shell::Black + shell::LightGrayBg);
+    LineAttr = static_cast<uint8_t>(screen::Black + screen::LightGrayBg);
     LineStartLost = false;
 }
 

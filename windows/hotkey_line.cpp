@@ -4,8 +4,8 @@
 #include <array>
 
 #include "platform/short_string.h"
+#include "screen/colors.h"
 #include "screen/screen_write.h"
-#include "shell/colors.h"
 
 namespace windows {
 
@@ -37,7 +37,7 @@ void HighlightSpan(uint8_t row, int start, int first, int last)
 {
     int from = start + first, to = std::min(start + last - 1, RowCols);
     if (from > to) return;
-    screen::FillAttr(row, static_cast<uint8_t>(from), 1, static_cast<uint8_t>(to - from + 1), shell::HotKeyAttr);
+    screen::FillAttr(row, static_cast<uint8_t>(from), 1, static_cast<uint8_t>(to - from + 1), screen::HotKeyAttr);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void DrawHotKeyLine(uint8_t row, std::string_view text)
     int start = (RowCols - static_cast<int>(shown.size())) / 2 + 1;
     // An unpaired last marker highlights up to column 79.
     markers.Entry[markers.Count] = static_cast<uint8_t>(RowCols - start);
-    screen::FillBox(row, 1, 1, RowCols, shell::HotLineAttr, ' ');
+    screen::FillBox(row, 1, 1, RowCols, screen::HotLineAttr, ' ');
     screen::WriteAt(row, static_cast<uint8_t>(start), screen::KeepAttr, shown);
     for (std::size_t i = 0; i < markers.Count; i += 2)
         HighlightSpan(row, start, markers.Entry[i], markers.Entry[i + 1]);

@@ -5,9 +5,9 @@
 #include "input/events.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "screen/colors.h"
 #include "screen/regions.h"
 #include "screen/screen_write.h"
-#include "shell/colors.h"
 
 namespace windows {
 
@@ -40,7 +40,7 @@ uint8_t BoxWidth(std::string_view line1, std::string_view line2, uint8_t kind)
 
 void DrawBox(uint8_t left, uint8_t height, uint8_t width, std::string_view line1, std::string_view line2)
 {
-    screen::DrawFrame(BoxTop, left, height, width, shell::AlertAttr, shell::AlertAttr, screen::DoubleFrame);
+    screen::DrawFrame(BoxTop, left, height, width, screen::AlertAttr, screen::AlertAttr, screen::DoubleFrame);
     screen::WriteCentered(12, 40, 40, screen::KeepAttr, line1);
     if (!line2.empty()) screen::WriteCentered(13, 40, 40, screen::KeepAttr, line2);
 }

@@ -1,7 +1,7 @@
 #include "windows/panels.h"
 
+#include "screen/colors.h"
 #include "screen/screen_write.h"
-#include "shell/colors.h"
 
 namespace windows {
 
@@ -16,13 +16,13 @@ void FillRows(int16_t first, int16_t last, uint8_t attr, uint8_t ch)
 
 // Narrows to the byte that the screen operations take, as the panel arithmetic
 // is done on signed 16-bit values.
-uint8_t Byte(int16_t value) { return static_cast<uint8_t>(value); }
+uint8_t Byte(int value) { return static_cast<uint8_t>(value); }
 
 }  // namespace
 
 void DrawDesktop()
 {
-    using namespace shell;
+    using namespace screen;
     const uint8_t field = LightGray + BlueBg;
     const uint8_t stripe = LightBlue + BlackBg;
     // The gaps between the stripes narrow towards the bottom: four, three, one row.
@@ -40,7 +40,7 @@ void DrawDesktop()
 
 void DrawPage()
 {
-    using namespace shell;
+    using namespace screen;
     FillRows(2, 2, Black + BlueBg, LowerHalf);
     FillRows(3, 3, White + LightGrayBg, UpperHalf);
     FillRows(23, 23, DarkGray + LightGrayBg, LowerHalf);
@@ -49,7 +49,7 @@ void DrawPage()
 
 void DrawPanel(int16_t row, int16_t col, int16_t height, int16_t width, int16_t depth)
 {
-    using namespace shell;
+    using namespace screen;
     const int16_t right = static_cast<int16_t>(col + width - 1);
     const int16_t bottom = static_cast<int16_t>(row + height - 1);
     const int16_t innerWidth = static_cast<int16_t>(width - 2);

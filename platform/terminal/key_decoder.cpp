@@ -323,7 +323,8 @@ size_t DecodeSgrMouse(KeyDecoder& d, std::string_view s, bool final, std::vector
 {
     size_t i = 3;
     while (i < s.size() && i < LongestSequence && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
-    if (i == s.size() && i < LongestSequence) return final ? s.size() : 0;
+    if (i >= LongestSequence) return i;
+    if (i == s.size()) return final ? s.size() : 0;
     if (s[i] != 'M' && s[i] != 'm') return i;
     Parameters p = ParseParameters(s.substr(3, i - 3));
     if (p.Count == 3) MouseReport(d, events, p.Values[0], p.Values[1], p.Values[2], s[i] == 'm');

@@ -39,6 +39,6 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuInATerminal,
     ::testing::Values(MenuExit{"EnterOnRun", "\r", 1}, MenuExit{"Esc", "\x1b", 0},
                       MenuExit{"RightButton", e2e::SgrMousePress(2, 40, 12) + e2e::SgrMouseRelease(2, 40, 12), 0}),
-    [](const ::testing::TestParamInfo<MenuExit>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<MenuExit>& test) { return std::string(test.param.Name); });
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_P(EndingSignalTest, EndsWith255AndRestores)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalTest, ::testing::Values(SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 // The terminal itself goes away (a closed window, a dropped connection): the program
 // ends as on SIGHUP instead of waiting on a terminal that is gone.

@@ -297,7 +297,7 @@ TEST_P(Signals, EndWithCode255AndRestoreTheTerminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Break, Signals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const auto& info) { return std::string("SIG") + sigabbrev_np(info.param); });
+                         [](const auto& test) { return std::string("SIG") + sigabbrev_np(test.param); });
 
 TEST(TerminalHost, CrashRestoresTheTerminalAndDiesOfTheSignal)
 {

@@ -148,11 +148,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                                            TerminalCase{"screen", 25, 80},
                                            TerminalCase{"tmux-256color", 30, 100},
                                            TerminalCase{"tmux-256color", 31, 121}),
-                         [](const auto& info) {
-                             std::string name = info.param.Term;
+                         [](const auto& test) {
+                             std::string name = test.param.Term;
                              std::erase(name, '-');
-                             return name + "_" + std::to_string(info.param.Columns) + "x" +
-                                    std::to_string(info.param.Rows);
+                             return name + "_" + std::to_string(test.param.Columns) + "x" +
+                                    std::to_string(test.param.Rows);
                          });
 
 struct KeyScript {

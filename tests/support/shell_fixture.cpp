@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "input/events.h"
+#include "input/mouse.h"
+#include "platform/console.h"
+#include "platform/runtime.h"
+#include "screen/colors.h"
+#include "screen/display.h"
 #include "shell/startup.h"
 
 namespace testing_support {
 
-void StartShell(const std::vector<std::string>& words, const platform::MachineSetup& setup)
+namespace {
+
+// Boots the machine and hands the start-up the program's command line with these words.
+void BootAndStart(const std::vector<std::string>& words, const platform::MachineSetup& setup,
+                  const std::function<void(int, char**)>& startUp)
 {
     platform::headless::Boot(setup);
     std::vector<std::string> storage = {"vrshell"};
@@ -14,7 +24,26 @@ void StartShell(const std::vector<std::string>& words, const platform::MachineSe
     std::vector<char*> argv;
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
-    shell::StartUp(static_cast<int>(storage.size()), argv.data());
+    startUp(static_cast<int>(storage.size()), argv.data());
+}
+
+}  // namespace
+
+void StartShell(const std::vector<std::string>& words, const platform::MachineSetup& setup)
+{
+    BootAndStart(words, setup, shell::StartUp);
+}
+
+void StartDrawing(const platform::MachineSetup& setup)
+{
+    BootAndStart({}, setup, [](int argc, char** argv) {
+        platform::InitRuntime(argc, argv);
+        platform::InitConsole();
+        screen::InitScreen();
+        input::InitMouse();
+        input::InitInput();
+        screen::InitColors();
+    });
 }
 
 int ExitCodeOf(const std::function<void()>& code)

@@ -228,7 +228,7 @@ TEST_P(InEmulator, EveryGlyphAndColourArrives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, InEmulator, ::testing::Values(ColourMode::Ansi16, ColourMode::TrueColour),
-                         [](const auto& info) { return std::string(ModeName(info.param)); });
+                         [](const auto& test) { return std::string(ModeName(test.param)); });
 
 // A screen laid out as the viewer's: fixed rows around a band of text lines, and a
 // scroll bar right of the text whose thumb follows the first line shown.

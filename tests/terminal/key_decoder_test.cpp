@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BrokenUtf8", "\xc3" "a\xe9", {{0x1E61, 0}}},
         KeyCase{"FocusAndPasteIgnored", "\x1b[I\x1b[O\x1b[200~x\x1b[201~", {{0x2D78, 0}}},
         KeyCase{"UnknownSequences", "\x1b[?1;2c\x1b[99~\x1b[1;5Yq", {{0x1071, 0}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsStaysPendingUntilComplete)
 {
@@ -191,6 +191,34 @@ TEST(KeyDecoder, WheelLeavesTheHeldButtonsAlone)
     std::vector<InputEvent> events = Decode(d, "\x1b[<0;5;3M\x1b[<65;6;3M\x1b[<0;5;3m");
     EXPECT_EQ(MouseOf(events), (std::vector<MouseState>{{1, 5, 3}, {0, 5, 3}}));
     EXPECT_EQ(KeysOf(events), (std::vector<Key>{{0x5000, 0}}));
+}
+
+// Reports longer than any real one are noise, dropped whole; the decoder reads none of
+// the bytes past the input while it finds that out, and what follows decodes as usual.
+TEST(KeyDecoder, OverlongSgrMouseReportsAreDropped)
+{
+    struct Case {
+        const char* Name;
+        std::string Report;
+    };
+    const Case cases[] = {
+        {"DigitsUpToTheLimit", "\x1b[<" + std::string(29, '1')},
+        {"DigitsUpToTheLimitThenTheFinalByte", "\x1b[<" + std::string(29, '1') + "M"},
+        {"SeparatorsUpToTheLimit", "\x1b[<" + std::string(29, ';')},
+        {"DigitsBeyondTheLimit", "\x1b[<" + std::string(40, '2')},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d;
+        std::vector<InputEvent> events;
+        DecodeBytes(d, c.Report, events);
+        DecodePendingAsComplete(d, events);
+        EXPECT_TRUE(MouseOf(events).empty()) << c.Name;
+        EXPECT_FALSE(InputPending(d)) << c.Name;
+        events.clear();
+        DecodeBytes(d, "\x1b[<0;5;3Ma", events);
+        EXPECT_EQ(MouseOf(events), (std::vector<MouseState>{{1, 5, 3}})) << c.Name;
+        EXPECT_EQ(KeysOf(events), (std::vector<Key>{{0x1E61, 0}})) << c.Name;
+    }
 }
 
 TEST(KeyDecoder, LegacyMouseReports)

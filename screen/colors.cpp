@@ -1,6 +1,6 @@
-#include "shell/colors.h"
+#include "screen/colors.h"
 
-namespace shell {
+namespace screen {
 
 uint8_t Black, Red, LightGray, DarkGray, LightBlue, LightGreen, LightCyan, Yellow, White;
 uint8_t BlackBg, BlueBg, GreenBg, RedBg, LightGrayBg;
@@ -29,4 +29,4 @@ void InitColors()
     HotKeyAttr = 0x0E;
 }
 
-}  // namespace shell
+}  // namespace screen
