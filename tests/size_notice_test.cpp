@@ -80,7 +80,8 @@ TEST(SizeNotice, RowsThatDoNotFitAreLeftOut)
 TEST(SizeNotice, EscLeavesWithCodeZeroOtherKeysAreDropped)
 {
     testing_support::StartShell();
-    for (uint16_t key : {0x1C0D, 0x3920, 0x4800, 0x0100, 0x001B}) platform::SizeNoticeKey(key);
+    for (uint16_t key : std::initializer_list<uint16_t>{0x1C0D, 0x3920, 0x4800, 0x0100, 0x001B})
+        platform::SizeNoticeKey(key);
     EXPECT_EQ(testing_support::ExitCodeOf([] { platform::SizeNoticeKey(0x011B); }), 0);
 }
 
