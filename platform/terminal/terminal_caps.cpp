@@ -97,11 +97,13 @@ TerminalCaps ReadTerminalCaps(int fd)
     bool noColour = EnvironmentSet("NO_COLOR");
     int error = 0;
     if (caps.Term.empty() || setupterm(nullptr, fd, &error) != 0) {
+        // setupterm refuses a hardcopy terminal (error 1); others are unknown to it.
+        caps.FullScreen = error != 1;
         caps.Colours = noColour ? 0 : 8;
         return caps;
     }
-    // A hardcopy terminal, or one that can only write on: no screen to draw on.
-    caps.FullScreen = !StringCap("cup").empty() && tigetflag(const_cast<char*>("hc")) != 1;
+    // A terminal that can only write on, line after line: no screen to draw on.
+    caps.FullScreen = !StringCap("cup").empty();
     caps.AltScreen = !StringCap("smcup").empty();
     int colours = tigetnum(const_cast<char*>("colors"));
     caps.Colours = colours >= 8 && !noColour ? colours : 0;

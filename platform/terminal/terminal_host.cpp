@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/size_notice.h"
@@ -66,23 +66,10 @@ constexpr const char* ScreenErased = "\x1b[2J";            // every cell blank
 constexpr const char* LinuxToneDefault = "\x1b[10]";       // Linux console: the bell's own pitch again
 constexpr const char* LinuxToneLengthDefault = "\x1b[11]"; // and its own length
 
-// The mouse as its driver keeps it: the state the shell reads, and the button
-// changes it has not seen yet, one per wait, so that a press and a release that came
-// together are both seen. Motion moves the newest state. A full queue takes a new
-// change into its newest entry: a flood of clicks ends in its last state and costs
-// no more than this.
-constexpr size_t ButtonQueueLength = 8;
-struct MouseSample {
-    uint16_t Buttons = 0;
-    int16_t X = 0, Y = 0;
-};
-
 TerminalCaps Caps;
 KeyDecoder Decoder;
 FrameSettings Settings;
 Frame Shown;
-std::array<MouseSample, ButtonQueueLength> ButtonChanges;
-size_t ButtonChangeCount = 0;
 bool StandardOutputClosed = false;
 
 termios Original;
@@ -347,39 +334,6 @@ MouseSample SampleOf(const InputEvent& e)
     return {e.Buttons, static_cast<int16_t>((column - 1) * 8), static_cast<int16_t>((row - 1) * 8)};
 }
 
-void SetMouseDriver(const MouseSample& sample)
-{
-    MouseDriver.Buttons = sample.Buttons;
-    MouseDriver.X = sample.X;
-    MouseDriver.Y = sample.Y;
-}
-
-void TakeMouseReport(const InputEvent& e)
-{
-    MouseSample sample = SampleOf(e);
-    if (ButtonChangeCount == 0 && sample.Buttons == MouseDriver.Buttons) {
-        SetMouseDriver(sample);
-        return;
-    }
-    MouseSample* newest = ButtonChangeCount > 0 ? &ButtonChanges[ButtonChangeCount - 1] : nullptr;
-    if (newest != nullptr && (sample.Buttons == newest->Buttons || ButtonChangeCount == ButtonQueueLength))
-        *newest = sample;
-    else
-        ButtonChanges[ButtonChangeCount++] = sample;
-}
-
-// The oldest button change the shell has not seen; false when there is none.
-bool ShowButtonChange()
-{
-    if (ButtonChangeCount == 0) return false;
-    SetMouseDriver(ButtonChanges[0]);
-    std::copy(ButtonChanges.begin() + 1, ButtonChanges.begin() + static_cast<std::ptrdiff_t>(ButtonChangeCount),
-              ButtonChanges.begin());
-    --ButtonChangeCount;
-    return true;
-}
-
-// Keys go into the BIOS buffer, which holds 15 as on a PC; the mouse into the driver.
 // While the size notice hides the screen, nothing but its way out may act.
 void Decoded(const std::vector<InputEvent>& events)
 {
@@ -387,9 +341,9 @@ void Decoded(const std::vector<InputEvent>& events)
         if (TooSmall) {
             if (!e.Mouse) SizeNoticeKey(e.Code);
         } else if (e.Mouse) {
-            TakeMouseReport(e);
+            TakeMouse(SampleOf(e));
         } else {
-            PushKey(e.Code, e.ShiftFlags);
+            TakeKey(e.Code, e.ShiftFlags);
         }
     }
 }
@@ -478,14 +432,14 @@ void ServiceSignals()
 }
 
 // A resize is seen before the input that comes with it, so that no key acts on a
-// screen the size notice already hides. A button change is shown once per call.
-void TakeInput(bool& buttonChangeShown)
+// screen the size notice already hides.
+void TakeInput(bool& handedOver)
 {
     ServiceSignals();
     ReadInput();
     EndLoneEscape();
     ServiceSignals();
-    if (!buttonChangeShown) buttonChangeShown = ShowButtonChange();
+    DeliverInput(handedOver);
 }
 
 }  // namespace
@@ -508,7 +462,7 @@ void HostStart()
     setup.VideoMode = Caps.Colours > 0 ? 3 : 7;
     setup.MouseDriver = Caps.Mouse;
     ResetMachine(setup);
-    ButtonChangeCount = 0;
+    InitInputQueue();
     InstallSignalHandlers();
 }
 
@@ -516,31 +470,31 @@ void HostIdle()
 {
     ServiceSignals();
     ShowFrame();
-    if (ShowButtonChange()) return;
+    bool handedOver = false;
+    if (DeliverInput(handedOver)) return;
     WaitForInput(EscapeTimeout());
-    bool buttonChangeShown = false;
-    TakeInput(buttonChangeShown);
+    TakeInput(handedOver);
 }
 
 void HostPoll()
 {
     ServiceSignals();
     ShowFrameIfDue();
-    bool buttonChangeShown = false;
-    TakeInput(buttonChangeShown);
+    bool handedOver = false;
+    TakeInput(handedOver);
 }
 
 void HostDelay(uint32_t milliseconds)
 {
     ServiceSignals();
     ShowFrameIfDue();
-    bool buttonChangeShown = false;
+    bool handedOver = false;
     uint64_t end = Now() + milliseconds;
     for (uint64_t now = Now(); now < end; now = Now()) {
         int timeout = static_cast<int>(end - now);
         int escape = EscapeTimeout();
         WaitForInput(escape >= 0 ? std::min(timeout, escape) : timeout);
-        TakeInput(buttonChangeShown);
+        TakeInput(handedOver);
         ShowFrameIfDue();
     }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/support/disk_copy.h"
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/named_case.h"
@@ -23,26 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::DiskCopy;
 
 constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
 constexpr std::string_view PromptMarker = "BEFORE-VRSHELL";
-
-// A directory with the game disk's instruction file, as the start script runs in.
-struct DiskCopy {
-    DiskCopy()
-    {
-        char name[] = "/tmp/vrshell-disk-XXXXXX";
-        if (mkdtemp(name) == nullptr) return;
-        Path = name;
-        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Path / "INSTRUCT.TXT");
-    }
-    ~DiskCopy()
-    {
-        std::error_code ignored;
-        if (!Path.empty()) fs::remove_all(Path, ignored);
-    }
-    fs::path Path;
-};
 
 // What a user's shell does around the program: something printed before it, and
 // its exit code shown after it.
@@ -273,42 +258,77 @@ struct ScreenSockets {
     fs::path Path;
 };
 
-// GNU screen, attached in a pseudo-terminal as a user runs it. Screen 4.09 holds back
-// a lone Esc typed while its window has mouse reporting on, until the next key comes,
-// so the menu is left through its Exit entry here.
-TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
+constexpr const char* GnuScreenProgram = "/usr/bin/screen";
+
+// GNU screen, attached in a pseudo-terminal as a user runs it, with its own sockets
+// and settings, running the program by /bin/sh in its window; the program's exit
+// code goes to the file "result", and the shell then runs what "after" adds.
+bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const ScreenSockets& sockets,
+                    const std::string& settings, const std::string& after = "")
 {
-    const char* screen = "/usr/bin/screen";
-    if (access(screen, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
-    DiskCopy disk;
-    ASSERT_FALSE(disk.Path.empty());
-    fs::path config = disk.Path / "screenrc", result = disk.Path / "result";
-    ScreenSockets sockets(disk.Path / "sockets");
-    ASSERT_EQ(mkdir(sockets.Path.c_str(), 0700), 0);
-    {
-        std::ofstream out(config);
-        out << "startup_message off\ndeflogin off\nterm screen-256color\nvbell off\n";
-    }
-
+    fs::path config = disk / "screenrc";
+    std::ofstream(config) << "startup_message off\ndeflogin off\nterm screen-256color\nvbell off\n" << settings;
     e2e::SessionOptions options;
-    options.Program = screen;
+    options.Program = GnuScreenProgram;
     options.Args = {"-c", config.string(), "-S", "vrshell-e2e-" + std::to_string(getpid()), "/bin/sh", "-c",
-                    e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted(result.string())};
-    options.WorkingDirectory = disk.Path;
+                    e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted((disk / "result").string()) +
+                        after};
+    options.WorkingDirectory = disk;
     options.Environment = {"SCREENDIR=" + sockets.Path.string()};
-    e2e::PtySession session;
-    ASSERT_TRUE(e2e::StartSession(session, options));
-    ASSERT_TRUE(e2e::WaitForText(session, RunEntry)) << e2e::ScreenText(session);
-    EXPECT_EQ(ColumnOf(e2e::RowText(session, 12), RunEntry), 26);
-    EXPECT_EQ(e2e::CellAt(session, 12, 40).BackgroundIndex, 0);
-    EXPECT_EQ(e2e::CellAt(session, 14, 40).BackgroundIndex, 7);
+    return e2e::StartSession(session, options) && e2e::WaitForText(session, RunEntry);
+}
 
+// Down to the Exit entry and Enter, as the menu is left inside GNU screen: Screen 4.09
+// holds back a lone Esc typed while its window has mouse reporting on, until the next
+// key comes.
+void LeaveThroughExit(e2e::PtySession& session)
+{
     e2e::Send(session, "\x1b[B");
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, 14, 40).BackgroundIndex == 0; }))
         << "Down did not reach the Exit entry";
     e2e::Send(session, "\r");
-    ASSERT_TRUE(e2e::WaitForExit(session)) << e2e::ScreenText(session);
-    EXPECT_EQ(ReadFile(result), "EXIT=0\n");
+}
+
+class GnuScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access(GnuScreenProgram, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
+        ASSERT_FALSE(Disk.Path.empty());
+        ASSERT_EQ(mkdir(Sockets.Path.c_str(), 0700), 0);
+    }
+
+    DiskCopy Disk;
+    ScreenSockets Sockets{Disk.Path / "sockets"};
+    e2e::PtySession Session;
+};
+
+TEST_F(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
+{
+    ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Sockets, "")) << e2e::ScreenText(Session);
+    EXPECT_EQ(ColumnOf(e2e::RowText(Session, 12), RunEntry), 26);
+    // GNU screen may pass the frame on in pieces: the Exit row can follow later.
+    EXPECT_TRUE(e2e::WaitUntil(Session, [](e2e::PtySession& s) {
+        return e2e::CellAt(s, 12, 40).BackgroundIndex == 0 && e2e::CellAt(s, 14, 40).BackgroundIndex == 7;
+    })) << e2e::ScreenText(Session);
+    LeaveThroughExit(Session);
+    ASSERT_TRUE(e2e::WaitForExit(Session)) << e2e::ScreenText(Session);
+    EXPECT_EQ(ReadFile(Disk.Path / "result"), "EXIT=0\n");
+}
+
+// With altscreen off, GNU screen ignores the switch to a second screen, so whatever
+// the program leaves stays in the window: it must be blank, the cursor top left. The
+// window stays open after the program to show it.
+TEST_F(GnuScreen, WithoutAltscreenTheWindowIsLeftBlank)
+{
+    ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Sockets, "altscreen off\n", "; exec cat")) << e2e::ScreenText(Session);
+    LeaveThroughExit(Session);
+    EXPECT_TRUE(e2e::WaitUntil(Session, [&](e2e::PtySession& s) {
+        const e2e::TerminalState& t = e2e::Terminal(s);
+        return ReadFile(Disk.Path / "result") == "EXIT=0\n" &&
+               e2e::ScreenText(s).find_first_not_of(" \n") == std::string::npos && t.CursorRow == 1 &&
+               t.CursorColumn == 1;
+    })) << ReadFile(Disk.Path / "result") << e2e::ScreenText(Session);
 }
 
 }  // namespace
