@@ -1,25 +1,45 @@
-# The two commands a newcomer runs: `make run` and `make test`.
+# The two commands a newcomer runs: `make run` and `make test`. Each first installs the
+# Debian packages it needs that are missing (.ci/install-packages and its lists).
 JOBS ?= $(shell nproc)
+# Where the Release build of run, install and deb lives.
+BUILD ?= build
+PREFIX ?= /usr/local
+PACKAGES ?= bash .ci/install-packages
+# Configured once: later builds let CMake decide when to configure again, so that
+# `sudo make install` after `make` writes nothing into the build as root.
+CONFIGURE = test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test build bench packages clean
+.PHONY: run test build install deb bench packages clean
 
 run: build
 	cd disk && ./play.sh
 
-build: packages
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-	cmake --build build -j$(JOBS) --target vrshell
+build:
+	@$(PACKAGES) .ci/packages-build
+	@$(CONFIGURE)
+	cmake --build $(BUILD) -j$(JOBS) --target vrshell
 
 test: packages
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVRSHELL_SANITIZE=ON -DVRSHELL_TESTS=ON
 	cmake --build build/test -j$(JOBS)
 	cd build/test && ctest --output-on-failure -j$(JOBS)
 
+# Installs into $(DESTDIR)$(PREFIX): bin/vrshell, the manual, the sample disk.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Makes $(BUILD)/vrshell_<version>_<arch>.deb.
+deb:
+	@$(PACKAGES) .ci/packages-build .ci/packages-deb
+	@$(CONFIGURE)
+	cmake --build $(BUILD) -j$(JOBS) --target package
+
 bench: build
 	bench/run
 
+# Everything the build, the package and the tests need.
 packages:
-	@bash .ci/check-packages
+	@$(PACKAGES)
 
 clean:
 	rm -rf build

@@ -7,8 +7,11 @@ here=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
 shell="$here/../build/vrshell"
 
 if [ ! -x "$shell" ]; then
-    echo "play.sh: $shell is missing; build it with 'make build' first." >&2
-    exit 1
+    # Installed, the script finds the launcher on PATH.
+    shell=$(command -v vrshell) || {
+        echo "play.sh: $here/../build/vrshell is missing and vrshell is not on PATH; build it with 'make build' first." >&2
+        exit 1
+    }
 fi
 
 # The launcher finds INSTRUCT.TXT in the current directory, as on the disk.

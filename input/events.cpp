@@ -1,6 +1,8 @@
 #include "input/events.h"
 
+#include "input/keyboard.h"
 #include "input/mouse.h"
+#include "platform/bios.h"
 #include "platform/console.h"
 
 namespace input {
@@ -16,8 +18,6 @@ constexpr uint16_t LeftButton = 0x01, RightButton = 0x02, MiddleButton = 0x04;
 
 // A held repeat zone reports at most 40 times a second.
 constexpr uint32_t RepeatPause = 25;
-
-constexpr int16_t UnitsPerCell = 8;
 
 void PollDevices()
 {
@@ -35,8 +35,8 @@ void PollUntil(Done done)
 
 void ComputeMouseCell()
 {
-    MouseCol = static_cast<int16_t>(MouseX / UnitsPerCell + 1);
-    MouseRow = static_cast<int16_t>(MouseY / UnitsPerCell + 1);
+    MouseCol = static_cast<int16_t>(MouseX / platform::MouseUnitsPerCell + 1);
+    MouseRow = static_cast<int16_t>(MouseY / platform::MouseUnitsPerCell + 1);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "input/mouse.h"
 
-#include "input/events.h"
 #include "platform/bios.h"
 #include "platform/memory.h"
 
@@ -16,22 +15,11 @@ namespace {
 constexpr uint8_t MouseInterrupt = 0x33;
 constexpr uint16_t MouseVectorOffset = 0x33 * 4;  // offset word, then segment word
 
-constexpr uint8_t KeyboardInterrupt = 0x16;
-constexpr uint8_t CtrlAndAlt = 0x0C;  // shift flag bits 2 and 3
-
 platform::Registers CallDriver(uint16_t function)
 {
     platform::Registers r{};
     r.AX = function;
     platform::Interrupt(MouseInterrupt, r);
-    return r;
-}
-
-platform::Registers CallKeyboard(uint8_t function)
-{
-    platform::Registers r{};
-    r.AH = function;
-    platform::Interrupt(KeyboardInterrupt, r);
     return r;
 }
 
@@ -99,14 +87,6 @@ void WaitButtonsUp()
         if (buttons == 0) return;
         ReleaseTimeSlice();
     }
-}
-
-uint16_t PollKey()
-{
-    if (CallKeyboard(0x01).Flags & platform::ZeroFlag) return 0;
-    uint16_t code = CallKeyboard(0x00).AX;
-    if ((CallKeyboard(0x02).AL & CtrlAndAlt) == CtrlAndAlt) code |= CtrlAltBit;
-    return code;
 }
 
 }  // namespace input

@@ -1,6 +1,6 @@
 #pragma once
-// The shell's only access to the mouse driver (INT 33h) and the keyboard BIOS
-// (INT 16h). Without a usable mouse every mouse operation does nothing.
+// The shell's only access to the mouse driver (INT 33h). Without a usable mouse
+// every mouse operation does nothing.
 
 #include <cstdint>
 
@@ -9,7 +9,7 @@ namespace input {
 extern bool MousePresent;
 extern bool PointerVisible;
 extern uint16_t MouseButtons;  // bit 0 left, bit 1 right, bit 2 middle
-extern int16_t MouseX, MouseY; // driver units, 8 per character cell
+extern int16_t MouseX, MouseY; // driver units, MouseUnitsPerCell per character cell
 
 void InitMouse();
 bool DetectMouse();
@@ -20,7 +20,5 @@ void WaitButtonsUp();
 // Between polls that found nothing: gives the rest of the time slice away, so a
 // waiting shell costs the machine nothing.
 void ReleaseTimeSlice();
-// The waiting key's code (scan code high, character low, bit 15 for Ctrl+Alt), or 0.
-uint16_t PollKey();
 
 }  // namespace input

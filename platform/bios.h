@@ -43,15 +43,23 @@ const MachineSetup& CurrentSetup();
 // The screen page the video BIOS shows: B000h in mode 7, B800h otherwise.
 uint16_t ActiveScreenSegment();
 
+// Shift flags of the BIOS data area (0040:0017h), as INT 16h function 02h reports them.
+constexpr uint8_t ShiftFlag = 0x02, CtrlFlag = 0x04, AltFlag = 0x08;
+
 // Host side of the keyboard: a key typed with the given shift flags. False when the
 // BIOS buffer is full and the key is lost, as on a PC.
 bool PushKey(uint16_t code, uint8_t shiftFlags);
 bool KeyBufferEmpty();
 
+// In text mode the mouse driver counts 8 units per character cell.
+constexpr int16_t MouseUnitsPerCell = 8;
+// The driver's coordinate of a 1-based cell column or row: its cell's first unit.
+constexpr int16_t MouseUnitsOfCell(int cell) { return static_cast<int16_t>((cell - 1) * MouseUnitsPerCell); }
+
 // Host side of the mouse driver.
 struct MouseDriverState {
     uint16_t Buttons = 0;   // bit 0 left, 1 right, 2 middle
-    int16_t X = 0;          // 8 units per character cell
+    int16_t X = 0;          // MouseUnitsPerCell units per character cell
     int16_t Y = 0;
     int16_t ShowCount = -1; // the pointer is shown while this is 0 or more
 };

@@ -13,8 +13,8 @@
 namespace platform {
 
 struct MouseSample {
-    uint16_t Buttons = 0;   // bit 0 left, 1 right, 2 middle
-    int16_t X = 0, Y = 0;   // driver units, 8 per cell
+    uint16_t Buttons = 0;  // bit 0 left, 1 right, 2 middle
+    int16_t X = 0, Y = 0;  // driver units, 8 per cell
 };
 
 constexpr int PendingButtonChanges = 8, PendingKeys = 15;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "input/events.h"
-#include "input/mouse.h"
+#include "input/keyboard.h"
 #include "platform/console.h"
 #include "platform/cups_printer.h"
 #include "platform/printer_port.h"

@@ -18,7 +18,7 @@ namespace {
 
 // Each entry's hot zone code is this plus its number.
 constexpr uint16_t EntryZoneBase = 200;
-constexpr uint16_t LastEntryZone = 299;
+constexpr uint16_t LastEntryZone = EntryZoneBase + 99;
 constexpr uint8_t BarLeft = 15, BarRight = 66;
 constexpr uint8_t EscScan = 0x01, EnterScan = 0x1C;
 

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,10 +10,13 @@
 #include "platform/cups_printer.h"
 #include "platform/dos.h"
 #include "platform/printer_port.h"
+#include "tests/support/environment.h"
 #include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 // Every byte value, form feeds and line ends among them, must reach the document as
 // it was written.
@@ -45,21 +47,21 @@ protected:
     void SetUp() override
     {
         if (!e2e::ServerBinariesPresent(servers.Missing)) GTEST_SKIP() << servers.Missing;
-        // The user's own printer settings must not choose the destination.
-        unsetenv("LPDEST");
-        unsetenv("PRINTER");
         ASSERT_TRUE(e2e::StartIppPrinter(servers));
-        setenv("HOME", servers.Folder.c_str(), 1);
+        home.Set(servers.Folder.c_str());
     }
 
     // The private CUPS server is the one libcups asks.
     void StartCups()
     {
         ASSERT_TRUE(e2e::StartCupsServer(servers));
-        setenv("CUPS_SERVER", servers.CupsServer.c_str(), 1);
+        cupsServer.Set(servers.CupsServer.c_str());
     }
 
     e2e::PrintServers servers;
+    // The user's own printer settings must not choose the destination.
+    testing_support::EnvironmentSetting lpdest{"LPDEST", nullptr}, printer{"PRINTER", nullptr};
+    testing_support::EnvironmentSetting home{"HOME"}, cupsServer{"CUPS_SERVER"}, lpt1{"VRSHELL_LPT1"};
 };
 
 TEST_F(SpoolerTest, PrinterUriGetsThePrintoutUnchangedAsOneJob)
@@ -168,7 +170,7 @@ TEST_F(SpoolerTest, CupsDefaultAndNamedQueueSendToTheirPrinter)
 TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
 {
     StartCups();
-    unsetenv("VRSHELL_LPT1");
+    lpt1.Set(nullptr);
     platform::PrinterOpen();
     std::string printout = "\r\n  text\r\n\x0c";
     EXPECT_EQ(platform::PrinterWrite(printout.data(), printout.size()), 0);
@@ -181,15 +183,13 @@ struct FaultCase {
     const char* Setting;  // "" for a CUPS server that is not there
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
-
 class SpoolerFaultTest : public SpoolerTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
 {
     std::string setting = GetParam().Setting;
     if (setting.empty()) {
-        setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort())).c_str(), 1);
+        cupsServer.Set(("127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort())).c_str());
         EXPECT_FALSE(platform::SpoolerHasDefault());
         setting = "cups:";
     } else {

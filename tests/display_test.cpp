@@ -12,6 +12,7 @@ namespace {
 using platform::Adapter;
 using platform::headless::Boot;
 using platform::headless::SetupFor;
+using testing_support::PrintTo;
 
 struct AdapterCase {
     const char* Name;
@@ -20,8 +21,6 @@ struct AdapterCase {
     bool SnowCheck;
     bool Probed;
 };
-
-void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.Name; }
 
 class AdapterDetection : public ::testing::TestWithParam<AdapterCase> {};
 

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -21,19 +21,14 @@ protected:
     void SetUp() override
     {
         headless::Boot();
-        char pattern[] = "/tmp/vrshell-dos-XXXXXX";
-        Dir = mkdtemp(pattern);
         Previous = fs::current_path();
         fs::current_path(Dir);
     }
-    void TearDown() override
-    {
-        fs::current_path(Previous);
-        fs::remove_all(Dir);
-    }
+    void TearDown() override { fs::current_path(Previous); }
     void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
-    fs::path Dir, Previous;
+    testing_support::ScratchDirectory Scratch{"vrshell-dos"};
+    fs::path Dir = Scratch.Path, Previous;
 };
 
 TEST_F(DosFiles, FindsADosNameWhateverTheCaseOnDisk)

@@ -17,6 +17,7 @@ namespace {
 using namespace platform::headless;
 using platform::Counters;
 using platform::MouseDriver;
+using testing_support::PrintTo;
 using testing_support::StartShell;
 
 constexpr uint16_t Left = 1, Right = 2, Middle = 4;
@@ -55,8 +56,6 @@ struct EventCase {
     std::function<void()> Input;
     uint16_t Key, Zone;
 };
-
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.Name; }
 
 class WaitEventCase : public ::testing::TestWithParam<EventCase> {};
 
@@ -259,8 +258,6 @@ struct ChangeCase {
     int Column, Row;
     std::size_t Left;  // queued items the wait did not take
 };
-
-void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.Name; }
 
 class WaitMouseChangeCase : public ::testing::TestWithParam<ChangeCase> {};
 

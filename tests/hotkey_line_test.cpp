@@ -10,6 +10,7 @@
 namespace {
 
 using namespace platform::headless;
+using testing_support::PrintTo;
 
 constexpr uint8_t LineAttr = 0x0C, KeyAttr = 0x0E;
 
@@ -58,8 +59,6 @@ struct LineCase {
     std::string Attrs;
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.Name; }
-
 class HotKeyLineLayout : public HotKeyLine, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(HotKeyLineLayout, CentresTheTextAndHighlightsTheMarkedSpans)
@@ -69,6 +68,21 @@ TEST_P(HotKeyLineLayout, CentresTheTextAndHighlightsTheMarkedSpans)
     EXPECT_EQ(RowText(25), RowWith(c.Shown, c.FirstCol));
     EXPECT_EQ(AttrPicture(25), c.Attrs);
     EXPECT_EQ(RowText(24), std::string(80, 'x'));
+}
+
+// What a caller puts its click zones on is exactly what the line highlights.
+TEST_P(HotKeyLineLayout, KeySpansAreTheHighlightedColumns)
+{
+    const LineCase& c = GetParam();
+    windows::HotKeySpans keys = windows::HotKeySpansOf(c.Text);
+    std::string picture(80, '.');
+    for (std::size_t i = 0; i < keys.Count; ++i) {
+        const windows::HotKeySpan& key = keys.Span[i];
+        ASSERT_GE(key.FirstCol, 1);
+        ASSERT_LE(key.LastCol, 80);
+        for (int col = key.FirstCol; col <= key.LastCol; ++col) picture[col - 1] = 'k';
+    }
+    EXPECT_EQ(picture, c.Attrs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,6 +107,18 @@ TEST_F(HotKeyLine, MarkedSpansBeyondTheRowStayOnIt)
     EXPECT_EQ(RowText(24), std::string(70, 'a') + std::string(10, 'b'));
     EXPECT_EQ(AttrPicture(24), KeysAt({{71, 80}}));
     EXPECT_EQ(RowText(25), std::string(80, 'x'));
+}
+
+TEST(HotKeySpans, ComeInTheOrderOfTheTextAndAnEmptyNameStaysInItsPlace)
+{
+    windows::HotKeySpans keys = windows::HotKeySpansOf("~A~~~ ~BC~");
+    ASSERT_EQ(keys.Count, 3u);
+    // "A BC" from column 39.
+    EXPECT_EQ(keys.Span[0].FirstCol, 39);
+    EXPECT_EQ(keys.Span[0].LastCol, 39);
+    EXPECT_LT(keys.Span[1].LastCol, keys.Span[1].FirstCol);
+    EXPECT_EQ(keys.Span[2].FirstCol, 41);
+    EXPECT_EQ(keys.Span[2].LastCol, 42);
 }
 
 TEST_F(HotKeyLine, MarkersPastTheTwentiethAreRemovedButNotHighlighted)

@@ -19,6 +19,7 @@ using namespace input;
 using namespace platform::headless;
 using testing_support::ExitCodeOf;
 using testing_support::InputCase;
+using testing_support::PrintTo;
 
 // Where each entry lies on the screen, first entry first.
 struct MenuLayout {
@@ -184,8 +185,6 @@ struct NavigationCase {
     int Choice;
 };
 
-void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.Name; }
-
 class Navigation : public Menu, public ::testing::WithParamInterface<NavigationCase> {};
 
 TEST_P(Navigation, MovesTheHighlightAndWrapsWithoutATone)
@@ -220,8 +219,6 @@ struct UnboundKey {
     input::KeyCode Code;
     uint8_t Shift;
 };
-
-void PrintTo(const UnboundKey& k, std::ostream* os) { *os << k.Name; }
 
 class UnboundKeys : public Menu, public ::testing::WithParamInterface<UnboundKey> {};
 
@@ -278,8 +275,6 @@ struct EndingCase {
     int Code;
 };
 
-void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.Name; }
-
 class EndingFromTheMenu : public Menu, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(EndingFromTheMenu, BlanksTheScreenPutsTheCursorBackAndGivesTheCode)
@@ -319,8 +314,6 @@ struct MissCase {
     int Col, Row;
     uint16_t Button;
 };
-
-void PrintTo(const MissCase& c, std::ostream* os) { *os << c.Name; }
 
 class ClicksThatMiss : public Menu, public ::testing::WithParamInterface<MissCase> {};
 

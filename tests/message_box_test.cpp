@@ -1,32 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 #include "input/events.h"
 #include "platform/console.h"
 #include "platform/headless/headless_host.h"
 #include "tests/support/named_case.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/shell_fixture.h"
 #include "windows/message_box.h"
 
 namespace {
 
 using namespace platform::headless;
+using testing_support::PrintTo;
+using testing_support::RowsShown;
+using testing_support::SameScreen;
+using testing_support::ScreenRows;
 using windows::MessageBox;
 
 constexpr uint8_t Alert = 0x4F;
 constexpr uint16_t KeyY = 0x1579;
-
-using Screen = std::array<std::array<std::pair<uint8_t, uint8_t>, 80>, 25>;
-
-Screen Snapshot()
-{
-    Screen screen;
-    for (int row = 1; row <= 25; ++row)
-        for (int col = 1; col <= 80; ++col) screen[row - 1][col - 1] = {CharAt(row, col), AttrAt(row, col)};
-    return screen;
-}
 
 struct Cursor {
     uint8_t Col, Row;
@@ -52,15 +46,15 @@ std::string InteriorWith(const BoxLayout& box, const std::string& text, int col)
 
 // The red double frame with the lines and the prompt in it, all in AlertAttr, and
 // every cell outside it as it was before.
-void ExpectBox(const Screen& before, const BoxLayout& box, const std::string& line1, const std::string& line2)
+void ExpectBox(const ScreenRows& before, const BoxLayout& box, const std::string& line1, const std::string& line2)
 {
     const int top = 10, promptRow = box.Bottom - 2;
     for (int row = 1; row <= 25; ++row)
         for (int col = 1; col <= 80; ++col) {
             bool inside = row >= top && row <= box.Bottom && col >= box.Left && col <= box.Right;
             if (!inside) {
-                ASSERT_EQ(std::make_pair(CharAt(row, col), AttrAt(row, col)), before[row - 1][col - 1])
-                    << row << "," << col;
+                ASSERT_EQ(CharAt(row, col), static_cast<uint8_t>(before.Text[row - 1][col - 1])) << row << "," << col;
+                ASSERT_EQ(AttrAt(row, col), static_cast<uint8_t>(before.Attrs[row - 1][col - 1])) << row << "," << col;
             } else {
                 ASSERT_EQ(AttrAt(row, col), Alert) << row << "," << col;
             }
@@ -86,10 +80,10 @@ protected:
             for (int col = 1; col <= 80; ++col)
                 SetCell(row, col, static_cast<uint8_t>('a' + (row + col) % 26), static_cast<uint8_t>(0x17 + col % 5));
         platform::GotoXY(7, 3);
-        before = Snapshot();
+        before = RowsShown();
     }
 
-    Screen before;
+    ScreenRows before;
 };
 
 const std::string AnyKey = "Press any key to continue. . .";
@@ -97,13 +91,11 @@ const std::string AnyKey = "Press any key to continue. . .";
 struct WaitingCase {
     const char* Name;
     std::string Line1, Line2;
-    uint8_t Kind;
+    windows::BoxKind Kind;
     BoxLayout Box;
     Cursor InBox;
     int Beeps;
 };
-
-void PrintTo(const WaitingCase& c, std::ostream* os) { *os << c.Name; }
 
 class WaitingBox : public MessageBoxes, public ::testing::WithParamInterface<WaitingCase> {};
 
@@ -119,7 +111,7 @@ TEST_P(WaitingBox, ShowsUntilOneKeyThenLeavesTheScreenAndCursorAsBefore)
     QueueKey(KeyY);
     MessageBox(c.Line1, c.Line2, c.Kind);
     EXPECT_EQ(QueuedInput(), 0u);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
     EXPECT_EQ(CursorNow(), (Cursor{7, 3}));
     EXPECT_EQ(input::LastKey, KeyY);
     EXPECT_EQ(input::LastZone, 0);
@@ -146,7 +138,7 @@ TEST_F(MessageBoxes, OverlongLinesAreCutToAFullWidthBox)
     QueueAction([&] { ExpectBox(before, {1, 80, 17, 3, 3, "", 0}, std::string(74, 'L'), std::string(74, 'M')); });
     QueueKey(KeyY);
     MessageBox(std::string(100, 'L'), std::string(255, 'M'), windows::BoxQuestion);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
 }
 
 TEST_F(MessageBoxes, AbortableNoticeStaysUntilKindZero)
@@ -157,13 +149,13 @@ TEST_F(MessageBoxes, AbortableNoticeStaysUntilKindZero)
     EXPECT_EQ(IdleCalls(), 0);
 
     MessageBox("", "", windows::BoxRestore);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
     EXPECT_EQ(CursorNow(), (Cursor{7, 3}));
 
     // The kept cells stay kept: a second kind 0 puts them back again.
     SetCell(12, 40, '#', 0x70);
     MessageBox("", "", windows::BoxRestore);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
 }
 
 TEST_F(MessageBoxes, PleaseWaitWithEmptyLinesShowsOnlyThePrompt)
@@ -176,23 +168,23 @@ TEST_F(MessageBoxes, PleaseWaitWithEmptyLinesShowsOnlyThePrompt)
 TEST_F(MessageBoxes, KindZeroBeforeAnyKeptBoxChangesNothing)
 {
     MessageBox("ignored", "ignored", windows::BoxRestore);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
     EXPECT_EQ(CursorNow(), (Cursor{7, 3}));
 }
 
 TEST_F(MessageBoxes, AWaitingBoxOverAKeptOneLeavesItForKindZero)
 {
     MessageBox("Printing...", "", windows::BoxAbortable);
-    Screen withPrinting = Snapshot();
+    ScreenRows withPrinting = RowsShown();
     QueueAction([&] { EXPECT_EQ(RowText(12, 31, 48), "Get printer ready."); });
     QueueKey(input::KeyEsc);
     MessageBox("Get printer ready.", "", windows::BoxNotice);
-    EXPECT_EQ(Snapshot(), withPrinting);
+    EXPECT_TRUE(SameScreen(withPrinting, RowsShown()));
     EXPECT_EQ(CursorNow(), (Cursor{51, 14}));
     EXPECT_EQ(input::LastKey, input::KeyEsc);
 
     MessageBox("", "", windows::BoxRestore);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
     EXPECT_EQ(CursorNow(), (Cursor{7, 3}));
 }
 
@@ -203,7 +195,7 @@ TEST_F(MessageBoxes, AClickOnAHotZoneEndsTheWaitWithNoZone)
     MessageBox("Paper out or printer not ready.", "Try again?", windows::BoxQuestion);
     EXPECT_EQ(input::LastKey, 0);
     EXPECT_EQ(input::LastZone, 0);
-    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
 }
 
 TEST(FlushKeyboard, DiscardsTypedAheadKeys)

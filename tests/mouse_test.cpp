@@ -19,6 +19,7 @@ using namespace platform::headless;
 using platform::Counters;
 using platform::MouseDriver;
 using testing_support::ExitCodeOf;
+using testing_support::PrintTo;
 using testing_support::StartShell;
 
 struct VectorCase {
@@ -27,8 +28,6 @@ struct VectorCase {
     uint8_t FirstByte;
     bool Present;
 };
-
-void PrintTo(const VectorCase& c, std::ostream* os) { *os << c.Name; }
 
 class MouseVector : public ::testing::TestWithParam<VectorCase> {};
 
@@ -131,8 +130,6 @@ struct NoMouseCase {
     std::function<void()> Start;
 };
 
-void PrintTo(const NoMouseCase& c, std::ostream* os) { *os << c.Name; }
-
 class WithoutMouse : public ::testing::TestWithParam<NoMouseCase> {};
 
 TEST_P(WithoutMouse, NoOperationCallsTheDriver)
@@ -168,57 +165,5 @@ INSTANTIATE_TEST_SUITE_P(
                                       EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
                                   }}),
     testing_support::CaseName());
-
-TEST(PollKey, ReturnsZeroAndConsumesNothingWhenNoKeyWaits)
-{
-    StartShell();
-    EXPECT_EQ(input::PollKey(), 0);
-    EXPECT_TRUE(platform::KeyBufferEmpty());
-    EXPECT_EQ(IdleCalls(), 0);
-}
-
-TEST(PollKey, TakesOneKeyAtATimeInTypedOrder)
-{
-    StartShell();
-    TypeAhead(0x1E61);
-    TypeAhead(0x011B);
-    EXPECT_EQ(input::PollKey(), 0x1E61);
-    EXPECT_FALSE(platform::KeyBufferEmpty());
-    EXPECT_EQ(input::PollKey(), 0x011B);
-    EXPECT_TRUE(platform::KeyBufferEmpty());
-    EXPECT_EQ(input::PollKey(), 0);
-}
-
-struct KeyCase {
-    const char* Name;
-    uint16_t Code;
-    uint8_t Flags;
-    uint16_t Expected;
-};
-
-void PrintTo(const KeyCase& c, std::ostream* os)
-{
-    *os << c.Name << std::hex << ": key " << c.Code << " flags " << int{c.Flags};
-}
-
-class PollKeyFlags : public ::testing::TestWithParam<KeyCase> {};
-
-TEST_P(PollKeyFlags, SetsBit15OnlyWhenCtrlAndAltAreBothHeld)
-{
-    const KeyCase& c = GetParam();
-    StartShell();
-    TypeAhead(c.Code, c.Flags);
-    EXPECT_EQ(input::PollKey(), c.Expected);
-    EXPECT_TRUE(platform::KeyBufferEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, PollKeyFlags,
-                         ::testing::Values(KeyCase{"Enter", 0x1C0D, 0, 0x1C0D},
-                                           KeyCase{"CtrlAltDel", 0x5300, CtrlFlag | AltFlag, 0xD300},
-                                           KeyCase{"CtrlAltShiftD", 0x2000, CtrlFlag | AltFlag | ShiftFlag, 0xA000},
-                                           KeyCase{"CtrlD", 0x2004, CtrlFlag, 0x2004},
-                                           KeyCase{"AltD", 0x2000, AltFlag, 0x2000},
-                                           KeyCase{"ShiftTab", 0x0F00, ShiftFlag, 0x0F00}),
-                         testing_support::CaseName());
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/headless/headless_host.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_file.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/viewer_screen.h"
 #include "viewer/line_format.h"
@@ -22,10 +23,13 @@
 namespace {
 
 using namespace platform::headless;
-using testing_support::Cells;
 using testing_support::NumberedLines;
+using testing_support::PrintTo;
 using testing_support::RowLine;
+using testing_support::RowsShown;
+using testing_support::SameScreen;
 using testing_support::ScratchFile;
+using testing_support::ScreenRows;
 using viewer::ViewerState;
 
 constexpr int FirstTextRow = 4, LastTextRow = 22, TrackTop = 5, TrackBottom = 21, ScrollCol = 79;
@@ -153,8 +157,6 @@ struct ThumbCase {
     int16_t ThumbRow;
 };
 
-void PrintTo(const ThumbCase& c, std::ostream* os) { *os << c.Name; }
-
 class ThumbRows : public ::testing::TestWithParam<ThumbCase> {};
 
 TEST_P(ThumbRows, FollowThePagesMiddle)
@@ -198,11 +200,11 @@ TEST_F(Page, ScrollUpAtTheTopOnlyBeeps)
     Open(NumberedLines(40));
     viewer::RedrawPage(v);
     PageShot before = Shoot(v);
-    std::string screen = Cells(1, 25);
+    ScreenRows screen = RowsShown();
     viewer::ScrollUp(v);
     EXPECT_EQ(BeepCount(), 1);
     EXPECT_EQ(Shoot(v), before);
-    EXPECT_EQ(Cells(1, 25), screen);
+    EXPECT_TRUE(SameScreen(screen, RowsShown()));
 }
 
 TEST_F(Page, PageUpStopsAtTheStartThenBeeps)

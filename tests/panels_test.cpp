@@ -3,12 +3,14 @@
 #include <cstdint>
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 #include "windows/panels.h"
 
 namespace {
 
 using namespace platform::headless;
+using testing_support::PrintTo;
 
 constexpr uint8_t Space = 0x20, LowerHalf = 0xDC, UpperHalf = 0xDF, LeftHalf = 0xDD, RightHalf = 0xDE;
 
@@ -79,8 +81,6 @@ struct PanelCase {
     int ShadeRow, ShadeLeft, ShadeRight;               // bottom row; ShadeRow 0: none
 };
 
-void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.Name; }
-
 class PanelShapes : public Panels, public ::testing::WithParamInterface<PanelCase> {
 protected:
     static bool Inside(int row, int col, int top, int bottom, int left, int right)
@@ -131,6 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelCase{"DepthOne", 3, 10, 6, 20, 1, 4, 8, 30, 30, 9, 11, 30},
                       PanelCase{"WidthTwoIsOnlyEdgeColumns", 4, 20, 5, 2, 2, 5, 8, 22, 23, 9, 22, 23},
                       PanelCase{"HeightTwoIsOnlyEdges", 4, 20, 2, 10, 2, 5, 5, 30, 31, 6, 22, 31}),
-    [](const ::testing::TestParamInfo<PanelCase>& test) { return std::string(test.param.Name); });
+    testing_support::CaseName());
 
 }  // namespace

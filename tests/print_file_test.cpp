@@ -1,9 +1,7 @@
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <iterator>
@@ -17,7 +15,9 @@
 #include "platform/headless/headless_host.h"
 #include "platform/runtime.h"
 #include "printing/printer.h"
+#include "tests/support/environment.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/scratch_file.h"
 #include "tests/support/shell_fixture.h"
 #include "viewer/print_file.h"
@@ -26,6 +26,7 @@
 namespace {
 
 using namespace platform::headless;
+using testing_support::PrintTo;
 using testing_support::ScratchFile;
 using viewer::PrintFile;
 
@@ -76,25 +77,20 @@ void QueueBoxCheck(const std::string& line1, const std::string& line2 = "")
     });
 }
 
-std::string NewDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vrshell-lpt-XXXXXX").string();
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
-}
-
 // The viewed file holds its own handle, as the viewer's does; the printer is a file
 // in a directory of its own.
 class PrintFileTest : public ::testing::Test {
 protected:
-    std::string PrinterDirectory = NewDirectory();
+    testing_support::ScratchDirectory Scratch{"vrshell-lpt"};
+    std::string PrinterDirectory = Scratch.Path.string();
     std::string Printout = PrinterDirectory + "/printout";
+    testing_support::EnvironmentSetting Lpt1{"VRSHELL_LPT1"};
     std::unique_ptr<ScratchFile> Viewed;
 
     void Start(const std::string& port)
     {
         std::ofstream(Printout, std::ios::binary).flush();
-        setenv("VRSHELL_LPT1", port.c_str(), 1);
+        Lpt1.Set(port.c_str());
         testing_support::StartShell();
         BoxesSeen = 0;
     }
@@ -126,7 +122,6 @@ protected:
     void TearDown() override
     {
         viewer::FreeTextBuffer();
-        std::filesystem::remove_all(PrinterDirectory);
     }
 };
 
@@ -136,8 +131,6 @@ struct LayoutCase {
     std::string Title;
     std::string Printed;
 };
-
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.Name; }
 
 class PrintFileLayout : public PrintFileTest, public ::testing::WithParamInterface<LayoutCase> {};
 

@@ -1,11 +1,9 @@
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,13 +17,16 @@
 #include "platform/headless/headless_host.h"
 #include "platform/runtime.h"
 #include "printing/printer.h"
+#include "tests/support/environment.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/shell_fixture.h"
 
 namespace {
 
 using namespace printing;
 using namespace platform::headless;
+using testing_support::PrintTo;
 
 constexpr uint16_t KeyLowerY = 0x1579, KeyUpperY = 0x1559, KeyLowerN = 0x316E, KeyX = 0x2D78;
 const std::string LauncherTitle = "Instructions for Playing Vornhold Reach";
@@ -57,23 +58,18 @@ void AnswerWithKey(uint16_t key)
     QueueKey(key);
 }
 
-std::string NewDirectory()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vrshell-lpt-XXXXXX").string();
-    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-    return pattern;
-}
-
 // The printer is a file in a directory of its own, or whatever a test puts there.
 class PrinterTest : public ::testing::Test {
 protected:
-    std::string Directory = NewDirectory();
+    testing_support::ScratchDirectory Scratch{"vrshell-lpt"};
+    std::string Directory = Scratch.Path.string();
     std::string Printout = Directory + "/printout";
     std::string Port = Directory + "/lpt1";
+    testing_support::EnvironmentSetting Lpt1{"VRSHELL_LPT1"};
 
     void StartWithPort(const std::string& setting)
     {
-        setenv("VRSHELL_LPT1", setting.c_str(), 1);
+        Lpt1.Set(setting.c_str());
         testing_support::StartShell();
         Questions = 0;
     }
@@ -95,7 +91,6 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(QueuedInput(), 0U) << "queued input left unused";
-        std::filesystem::remove_all(Directory);
     }
 
 private:
@@ -236,8 +231,6 @@ struct RetryCase {
     int Questions;
 };
 
-void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.Name; }
-
 class PrinterRetry : public PrinterTest, public ::testing::WithParamInterface<RetryCase> {};
 
 TEST_P(PrinterRetry, AsksUntilThePieceGoesOutOrTheUserStops)
@@ -326,8 +319,6 @@ struct FaultCase {
     const char* Name;
     std::function<std::string(const std::string& directory)> Setting;
 };
-
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.Name; }
 
 class PrinterFault : public PrinterTest, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -11,6 +11,7 @@ namespace {
 
 using namespace platform::headless;
 using namespace screen;
+using testing_support::PrintTo;
 
 struct Cell {
     uint8_t Char, Attr;
@@ -94,8 +95,6 @@ struct RestoreCase {
     int Top, Bottom, Left, Right;
     int FirstSavedRow, FirstSavedCol;
 };
-
-void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.Name; }
 
 class ClippedRestore : public Regions, public ::testing::WithParamInterface<RestoreCase> {};
 

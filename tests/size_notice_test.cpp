@@ -10,13 +10,13 @@
 
 namespace {
 
+using testing_support::PrintTo;
+
 struct SizeCase {
     const char* Name;
     int Columns, Rows;
     bool TooSmall;
 };
-
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.Name; }
 
 class ScreenFits : public ::testing::TestWithParam<SizeCase> {};
 
@@ -53,8 +53,9 @@ std::string Joined(const std::vector<platform::NoticeRow>& notice)
 TEST(SizeNotice, NarrowWindowBreaksTheLinesAtBlanks)
 {
     std::vector<platform::NoticeRow> notice = platform::SizeNotice(20, 24);
-    EXPECT_EQ(Joined(notice), "vrshell needs a terminal of at least 80 x 25 This one is 20 x 24. Enlarge it, or press "
-                              "Esc to leave.");
+    EXPECT_EQ(Joined(notice),
+              "vrshell needs a terminal of at least 80 x 25 This one is 20 x 24. Enlarge it, or press "
+              "Esc to leave.");
     for (const platform::NoticeRow& row : notice) {
         EXPECT_LE(row.Column + static_cast<int>(row.Text.size()), 20) << row.Text;
         EXPECT_GE(row.Column, 0) << row.Text;

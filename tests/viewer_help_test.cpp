@@ -8,6 +8,7 @@
 #include "platform/headless/headless_host.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_file.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/viewer_screen.h"
 #include "viewer/viewer_window.h"
@@ -16,10 +17,12 @@
 namespace {
 
 using namespace platform::headless;
-using testing_support::Cells;
 using testing_support::InputCase;
 using testing_support::NumberedLines;
+using testing_support::RowsShown;
+using testing_support::SameScreen;
 using testing_support::ScratchFile;
+using testing_support::ScreenRows;
 
 // The launcher's viewer on a page below its start, with the help panel open.
 class Help : public ::testing::Test {
@@ -31,8 +34,8 @@ protected:
         QueueKey(input::KeyPgDn);
         QueueKey(input::KeyDown);
         QueueAction([this] {
-            page = Cells(3, 23);
-            hotKeyLine = Cells(25, 25);
+            page = RowsShown(3, 23);
+            hotKeyLine = RowsShown(25, 25);
             row24 = RowText(24);
         });
         QueueKey(input::KeyF1);
@@ -45,7 +48,8 @@ protected:
     }
 
     std::unique_ptr<ScratchFile> file;
-    std::string page, hotKeyLine, row24;
+    ScreenRows page, hotKeyLine;
+    std::string row24;
 };
 
 TEST_F(Help, ListsTheCommandsOnARaisedPanel)
@@ -94,8 +98,8 @@ TEST_P(Closing, ClosesOnlyThePanelAndThePageComesBack)
 {
     GetParam().Queue();
     QueueAction([this] {
-        EXPECT_EQ(Cells(3, 23), page);
-        EXPECT_EQ(Cells(25, 25), hotKeyLine);
+        EXPECT_TRUE(SameScreen(page, RowsShown(3, 23)));
+        EXPECT_TRUE(SameScreen(hotKeyLine, RowsShown(25, 25)));
         EXPECT_EQ(RowText(24), row24);
         for (int col = 1; col <= 80; ++col) EXPECT_EQ(AttrAt(24, col), 0x08) << col;
         EXPECT_EQ(BeepCount(), 0);

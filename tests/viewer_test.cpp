@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +16,11 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/environment.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/scratch_file.h"
+#include "tests/support/screen_rows.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/viewer_screen.h"
 #include "viewer/text_buffer.h"
@@ -28,11 +30,14 @@
 namespace {
 
 using namespace platform::headless;
-using testing_support::Cells;
 using testing_support::InputCase;
 using testing_support::NumberedLines;
+using testing_support::PrintTo;
 using testing_support::RowLine;
+using testing_support::RowsShown;
+using testing_support::SameScreen;
 using testing_support::ScratchFile;
+using testing_support::ScreenRows;
 
 const std::string Title = "Instructions for Playing Vornhold Reach";
 const std::string EndMarker = " - END OF TEXT - ";
@@ -72,7 +77,7 @@ protected:
     // may be left of the viewer's resources.
     void View(const std::string& path)
     {
-        viewer::ViewFile(3, 1, 20, 80, path, Title, "Return", "when done reading");
+        viewer::ViewFile(3, 1, 20, 80, path, Title, ExitLabel, "when done reading");
         EXPECT_EQ(QueuedInput(), 0u) << "the viewer left before all input was used";
         EXPECT_EQ(viewer::TextBuffer, nullptr);
     }
@@ -81,6 +86,7 @@ protected:
     void Check(std::function<void()> check) { QueueAction(std::move(check)); }
 
     std::unique_ptr<ScratchFile> file;
+    std::string ExitLabel = "Return";
 };
 
 TEST_F(Viewer, DrawsTitleBarPageScrollBarAndHotKeyLine)
@@ -153,18 +159,71 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     testing_support::CaseName());
 
+// The zones of the hot-key line lie on its highlighted key names, one for each arrow,
+// wherever an exit word of its length moves the centred line.
+struct ExitWord {
+    const char* Name;
+    const char* Word;
+};
+
+class StatusZones : public Viewer, public ::testing::WithParamInterface<ExitWord> {};
+
+using Columns = std::vector<std::pair<int, int>>;
+
+Columns ZonesOnTheBottomRow()
+{
+    Columns zones;
+    for (const input::HotZone* zone = input::HotZoneList; zone != nullptr; zone = zone->Next)
+        if (zone->TopRow == 25) zones.push_back({zone->LeftCol, zone->RightCol});
+    std::sort(zones.begin(), zones.end());
+    return zones;
+}
+
+Columns HighlightedKeysWithAnArrowEach()
+{
+    Columns keys;
+    for (int col = 1; col <= 80; ++col) {
+        if (AttrAt(25, col) != 0x0E) continue;
+        bool arrow = CharAt(25, col) == 0x18 || CharAt(25, col) == 0x19;
+        if (keys.empty() || keys.back().second != col - 1 || arrow)
+            keys.push_back({col, col});
+        else
+            keys.back().second = col;
+    }
+    return keys;
+}
+
+TEST_P(StatusZones, LieOnTheKeyNamesAndSpaceLeaves)
+{
+    ExitLabel = GetParam().Word;
+    Write(NumberedLines(100));
+    Check([] {
+        Columns keys = HighlightedKeysWithAnArrowEach();
+        ASSERT_EQ(keys.size(), 7u);
+        EXPECT_EQ(ZonesOnTheBottomRow(), keys);
+        QueueClick(keys.back().second, 25);  // the last letter of "SPACE"
+    });
+    View();
+    EXPECT_EQ(BeepCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExitWords, StatusZones,
+                         ::testing::Values(ExitWord{"Return", "Return"}, ExitWord{"Back", "Back"},
+                                           ExitWord{"Continue", "Continue"}, ExitWord{"None", ""}),
+                         testing_support::CaseName());
+
 // Inputs the viewer refuses on its first page of a long text: one tone, same page.
 class Refused : public Viewer, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(Refused, SoundsTheToneAndChangesNothing)
 {
     Write(NumberedLines(100));
-    std::string before;
-    Check([&] { before = Cells(1, 25); });
+    ScreenRows before;
+    Check([&] { before = RowsShown(); });
     GetParam().Queue();
     Check([&] {
         EXPECT_EQ(BeepCount(), 1);
-        EXPECT_EQ(Cells(1, 25), before);
+        EXPECT_TRUE(SameScreen(before, RowsShown()));
     });
     QueueKey(input::KeyEsc);
     View();
@@ -228,8 +287,6 @@ struct MoveCase {
     std::function<void()> Queue;
     int TopLine;
 };
-
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.Name; }
 
 class Moves : public Viewer, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -341,8 +398,6 @@ struct HoldCase {
     uint64_t Milliseconds;
 };
 
-void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.Name; }
-
 class HeldArrow : public Viewer, public ::testing::WithParamInterface<HoldCase> {};
 
 TEST_P(HeldArrow, RepeatsEveryPauseUntilTheRelease)
@@ -401,8 +456,6 @@ struct FailureCase {
     std::function<std::string(const std::string& dir)> Make;  // the path to view
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
-
 class OpenFailure : public Viewer, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
@@ -411,7 +464,7 @@ TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
     std::string path = GetParam().Make(scratch.Directory);
     if (path.empty()) GTEST_SKIP() << "the superuser reads every file";
     input::AddHotZone(7, 8, 9, 10, 777);
-    std::string before = Cells(1, 25);
+    ScreenRows before = RowsShown();
     Check([] {
         EXPECT_EQ(RowText(12, 24, 55), "Disk error; unable to read file.");
         EXPECT_EQ(RowText(14, 26, 55), "Press any key to continue. . .");
@@ -419,7 +472,7 @@ TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
     });
     QueueKey(input::KeyEsc);
     View(path);
-    EXPECT_EQ(Cells(1, 25), before);
+    EXPECT_TRUE(SameScreen(before, RowsShown()));
     ASSERT_NE(input::HotZoneList, nullptr);
     EXPECT_EQ(input::HotZoneList->Code, 777);
     EXPECT_EQ(input::HotZoneList->Next, nullptr);
@@ -518,25 +571,20 @@ class Printing : public Viewer {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vrshell-lpt-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        printerDir = pattern;
+        ASSERT_FALSE(printerDir.empty());
         // A printer that is connected: the file exists and takes every byte.
         std::ofstream(printerDir + "/lpt1").flush();
-        setenv("VRSHELL_LPT1", (printerDir + "/lpt1").c_str(), 1);
+        lpt1.Set((printerDir + "/lpt1").c_str());
         Viewer::SetUp();
-    }
-    void TearDown() override
-    {
-        unsetenv("VRSHELL_LPT1");
-        std::filesystem::remove_all(printerDir);
     }
     std::string Printed()
     {
         std::ifstream in(printerDir + "/lpt1", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    std::string printerDir;
+    testing_support::ScratchDirectory scratch{"vrshell-lpt"};
+    std::string printerDir = scratch.Path.string();
+    testing_support::EnvironmentSetting lpt1{"VRSHELL_LPT1"};
 };
 
 TEST_F(Printing, F5PrintsAndThePageShowsTheSameLinesAfterwards)
@@ -544,13 +592,13 @@ TEST_F(Printing, F5PrintsAndThePageShowsTheSameLinesAfterwards)
     Write(NumberedLines(100));
     QueueKey(input::KeyPgDn);
     QueueKey(input::KeyDown);
-    std::string before;
-    Check([&] { before = Cells(1, 25); });
+    ScreenRows before;
+    Check([&] { before = RowsShown(); });
     QueueKey(input::KeyF5);
     Check([] { EXPECT_EQ(RowText(12, 31, 48), "Get printer ready."); });
     QueueKey(input::KeyEnter);
     Check([&] {
-        EXPECT_EQ(Cells(1, 25), before);
+        EXPECT_TRUE(SameScreen(before, RowsShown()));
         EXPECT_NE(Printed().find("  line 100\r\n"), std::string::npos);
     });
     QueueKey(input::KeyEsc);
@@ -561,11 +609,11 @@ TEST_F(Printing, CancellingAtTheFirstQuestionKeepsThePage)
 {
     Write(NumberedLines(100));
     QueueKey(input::KeyEnd);
-    std::string before;
-    Check([&] { before = Cells(1, 25); });
+    ScreenRows before;
+    Check([&] { before = RowsShown(); });
     QueueClick(48, 25);  // "F5"
     QueueKey(input::KeyEsc);
-    Check([&] { EXPECT_EQ(Cells(1, 25), before); });
+    Check([&] { EXPECT_TRUE(SameScreen(before, RowsShown())); });
     QueueKey(input::KeyEsc);
     View();
     EXPECT_EQ(Printed(), "");

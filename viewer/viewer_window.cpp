@@ -17,31 +17,48 @@ namespace {
 
 constexpr uint8_t CloseMark = 0xFE;
 
-// Zone codes; the zones on the scroll bar and the hot-key line stand for keys.
-constexpr uint16_t UpArrowZone = 20001;
-constexpr uint16_t DownArrowZone = 20002;
-constexpr uint16_t TrackAboveZone = 103;
-constexpr uint16_t TrackBelowZone = 104;
-constexpr uint16_t ThumbZone = 10001;
-constexpr uint16_t CloseBoxZone = 502;
-constexpr uint16_t PgUpZone = 51;
-constexpr uint16_t PgDnZone = 52;
-constexpr uint16_t HelpZone = 53;
-constexpr uint16_t UpZone = 54;
-constexpr uint16_t DownZone = 55;
-constexpr uint16_t PrintZone = 56;
-constexpr uint16_t SpaceZone = 57;
+// Zone codes; the zones on the scroll bar and the hot-key line stand for keys. The
+// scroll arrows and the thumb are repeat zones: they report again and again while the
+// button is held, so that holding an arrow scrolls on and the thumb can be dragged.
+constexpr uint16_t KeyZoneBase = 50;     // key names on the hot-key line, and F1 on row 1
+constexpr uint16_t TrackZoneBase = 100;  // the scroll bar's track beside the thumb
+constexpr uint16_t TitleZoneBase = 500;  // the title bar
+// The scroll arrows repeat, numbered apart from the thumb.
+constexpr uint16_t ArrowZoneBase = input::RepeatZoneBase + 10000;
 
-// The hot-key line is centred, but its zones lie at the columns that an exit word
-// of six letters ("Return") gives.
+constexpr uint16_t PgUpZone = KeyZoneBase + 1;
+constexpr uint16_t PgDnZone = KeyZoneBase + 2;
+constexpr uint16_t HelpZone = KeyZoneBase + 3;
+constexpr uint16_t UpZone = KeyZoneBase + 4;
+constexpr uint16_t DownZone = KeyZoneBase + 5;
+constexpr uint16_t PrintZone = KeyZoneBase + 6;
+constexpr uint16_t SpaceZone = KeyZoneBase + 7;
+constexpr uint16_t TrackAboveZone = TrackZoneBase + 3;
+constexpr uint16_t TrackBelowZone = TrackZoneBase + 4;
+constexpr uint16_t CloseBoxZone = TitleZoneBase + 2;
+constexpr uint16_t ThumbZone = input::RepeatZoneBase + 1;
+constexpr uint16_t UpArrowZone = ArrowZoneBase + 1;
+constexpr uint16_t DownArrowZone = ArrowZoneBase + 2;
+
+// The zones of the hot-key line lie on its key names, found in the status text in
+// this order. The two arrows share one key name but are a zone each.
+constexpr int WholeName = -1;
 struct StatusZone {
-    uint8_t LeftCol, RightCol;
+    std::size_t Key;  // the key name's place in the status text, from 0
+    int Column;       // the one column of the name that is the zone, from 0, or WholeName
     uint16_t Code;
 };
 constexpr StatusZone StatusZones[] = {
-    {11, 12, HelpZone}, {20, 20, UpZone}, {21, 21, DownZone}, {31, 34, PgUpZone},
-    {37, 40, PgDnZone}, {48, 49, PrintZone}, {58, 62, SpaceZone},
+    {0, WholeName, HelpZone},  {1, 0, UpZone},           {1, 1, DownZone},          {2, WholeName, PgUpZone},
+    {3, WholeName, PgDnZone}, {4, WholeName, PrintZone}, {5, WholeName, SpaceZone},
 };
+
+platform::String255 StatusText(const ViewerState& v)
+{
+    platform::String255 text = "~F1~ Help  ~\x18\x19~ Scroll  ~PgUp~, ~PgDn~ Page  ~F5~ Print  ~SPACE~ ";
+    text.Append(v.ExitLabel);
+    return text;
+}
 
 uint8_t TitleAttr() { return static_cast<uint8_t>(screen::White + screen::RedBg); }
 
@@ -82,6 +99,19 @@ void AddColumnZone(const ViewerState& v, int top, int bottom, uint16_t code)
     input::AddHotZone(static_cast<uint8_t>(top), static_cast<uint8_t>(bottom), ScrollColumn(v), ScrollColumn(v), code);
 }
 
+// The key names lie at the start of the status text, so the exit word never cuts
+// them off the row.
+void AddStatusZones(const ViewerState& v)
+{
+    windows::HotKeySpans keys = windows::HotKeySpansOf(StatusText(v));
+    for (const StatusZone& zone : StatusZones) {
+        const windows::HotKeySpan& name = keys.Span[zone.Key];
+        int first = zone.Column == WholeName ? name.FirstCol : name.FirstCol + zone.Column;
+        int last = zone.Column == WholeName ? name.LastCol : first;
+        input::AddHotZone(25, 25, static_cast<uint8_t>(first), static_cast<uint8_t>(last), zone.Code);
+    }
+}
+
 void AddZones(const ViewerState& v)
 {
     input::ClearHotZones();
@@ -93,7 +123,7 @@ void AddZones(const ViewerState& v)
     input::AddHotZone(1, 1, 73, 74, HelpZone);
     input::AddHotZone(static_cast<uint8_t>(v.Top), static_cast<uint8_t>(v.Top), static_cast<uint8_t>(v.Left + 1),
                       static_cast<uint8_t>(v.Left + 1), CloseBoxZone);
-    for (const StatusZone& zone : StatusZones) input::AddHotZone(25, 25, zone.LeftCol, zone.RightCol, zone.Code);
+    AddStatusZones(v);
 }
 
 input::KeyCode KeyOfZone(uint16_t zone)
@@ -265,11 +295,6 @@ void ViewFile(int16_t top, int16_t left, int16_t height, int16_t width, std::str
     platform::SetWindow(1, 1, 80, 25);
 }
 
-void DrawViewerStatus(const ViewerState& v)
-{
-    platform::String255 text = "~F1~ Help  ~\x18\x19~ Scroll  ~PgUp~, ~PgDn~ Page  ~F5~ Print  ~SPACE~ ";
-    text.Append(v.ExitLabel);
-    windows::DrawStatusLine(text);
-}
+void DrawViewerStatus(const ViewerState& v) { windows::DrawStatusLine(StatusText(v)); }
 
 }  // namespace viewer

@@ -12,7 +12,7 @@ namespace windows {
 namespace {
 
 constexpr int RowCols = 80;
-constexpr std::size_t MaxMarkers = 20;  // ten highlighted key names
+constexpr std::size_t MaxMarkers = 2 * MaxHotKeys;
 
 // Where each marker stood in the text once the markers are removed, and one end
 // entry after them.
@@ -32,28 +32,43 @@ MarkerTable TakeMarkers(platform::String255& text)
     return markers;
 }
 
-// The characters from entry first up to entry last, clipped to the row.
-void HighlightSpan(uint8_t row, int start, int first, int last)
+// The text as it is shown and its key names on the row.
+struct LineLayout {
+    platform::String255 Shown;
+    int Start;
+    HotKeySpans Keys;
+};
+
+// Each key name covers the characters from its opening marker up to the closing
+// one, clipped to the row; an unpaired last marker's name reaches column 79.
+LineLayout LayOut(std::string_view text)
 {
-    int from = start + first, to = std::min(start + last - 1, RowCols);
-    if (from > to) return;
-    screen::FillAttr(row, static_cast<uint8_t>(from), 1, static_cast<uint8_t>(to - from + 1), screen::HotKeyAttr);
+    LineLayout line{text, 0, {}};
+    MarkerTable markers = TakeMarkers(line.Shown);
+    line.Shown.Truncate(RowCols);
+    line.Start = (RowCols - static_cast<int>(line.Shown.size())) / 2 + 1;
+    markers.Entry[markers.Count] = static_cast<uint8_t>(RowCols - line.Start);
+    for (std::size_t i = 0; i < markers.Count; i += 2)
+        line.Keys.Span[line.Keys.Count++] = {line.Start + markers.Entry[i],
+                                             std::min(line.Start + markers.Entry[i + 1] - 1, RowCols)};
+    return line;
 }
 
 }  // namespace
 
+HotKeySpans HotKeySpansOf(std::string_view text) { return LayOut(text).Keys; }
+
 void DrawHotKeyLine(uint8_t row, std::string_view text)
 {
-    platform::String255 shown = text;
-    MarkerTable markers = TakeMarkers(shown);
-    shown.Truncate(RowCols);
-    int start = (RowCols - static_cast<int>(shown.size())) / 2 + 1;
-    // An unpaired last marker highlights up to column 79.
-    markers.Entry[markers.Count] = static_cast<uint8_t>(RowCols - start);
+    LineLayout line = LayOut(text);
     screen::FillBox(row, 1, 1, RowCols, screen::HotLineAttr, ' ');
-    screen::WriteAt(row, static_cast<uint8_t>(start), screen::KeepAttr, shown);
-    for (std::size_t i = 0; i < markers.Count; i += 2)
-        HighlightSpan(row, start, markers.Entry[i], markers.Entry[i + 1]);
+    screen::WriteAt(row, static_cast<uint8_t>(line.Start), screen::KeepAttr, line.Shown);
+    for (std::size_t i = 0; i < line.Keys.Count; ++i) {
+        const HotKeySpan& key = line.Keys.Span[i];
+        if (key.FirstCol > key.LastCol) continue;
+        screen::FillAttr(row, static_cast<uint8_t>(key.FirstCol), 1, static_cast<uint8_t>(key.LastCol - key.FirstCol + 1),
+                         screen::HotKeyAttr);
+    }
 }
 
 void DrawStatusLine(std::string_view text) { DrawHotKeyLine(25, text); }

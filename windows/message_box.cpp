@@ -28,9 +28,9 @@ struct KeptBoxRecord {
 
 KeptBoxRecord KeptBox;
 
-bool IsKept(uint8_t kind) { return kind == BoxPleaseWait || kind == BoxAbortable; }
+bool IsKept(BoxKind kind) { return kind == BoxPleaseWait || kind == BoxAbortable; }
 
-uint8_t BoxWidth(std::string_view line1, std::string_view line2, uint8_t kind)
+uint8_t BoxWidth(std::string_view line1, std::string_view line2, BoxKind kind)
 {
     std::size_t width = std::max(line1.size(), line2.size());
     if (kind == BoxAlert || kind == BoxNotice) width = std::max<std::size_t>(width, 30);
@@ -56,7 +56,7 @@ void AwaitAndRemove(uint8_t left, const screen::RegionBuffer& region, uint8_t cu
 
 }  // namespace
 
-void MessageBox(std::string_view line1, std::string_view line2, uint8_t kind)
+void MessageBox(std::string_view line1, std::string_view line2, BoxKind kind)
 {
     if (kind == BoxRestore) {
         screen::RestoreRegion(BoxTop, static_cast<int8_t>(KeptBox.LeftCol), KeptBox.Region);
@@ -98,6 +98,8 @@ void MessageBox(std::string_view line1, std::string_view line2, uint8_t kind)
         break;
     case BoxQuestion:
         AwaitAndRemove(left, ownRegion, cursorCol, cursorRow);
+        break;
+    case BoxRestore:  // returned above, before anything was drawn
         break;
     }
 }

@@ -7,14 +7,19 @@
 
 namespace windows {
 
-constexpr uint8_t BoxRestore = 0;
-constexpr uint8_t BoxPleaseWait = 1;
-constexpr uint8_t BoxAlert = 2;
-constexpr uint8_t BoxAbortable = 4;
-constexpr uint8_t BoxNotice = 5;
-constexpr uint8_t BoxQuestion = 7;
+// What a box does once it is drawn. The kept kinds stay on the screen until the
+// caller ends them with BoxRestore; the waiting kinds remove themselves after one key
+// or click.
+enum BoxKind : uint8_t {
+    BoxRestore = 0,     // puts back what the last kept box covered
+    BoxPleaseWait = 1,  // kept
+    BoxAlert = 2,       // beeps, then waits
+    BoxAbortable = 4,   // kept
+    BoxNotice = 5,      // waits
+    BoxQuestion = 7,    // waits without a prompt; the answer is in LastKey
+};
 
-void MessageBox(std::string_view line1, std::string_view line2, uint8_t kind);
+void MessageBox(std::string_view line1, std::string_view line2, BoxKind kind);
 void FlushKeyboard();
 
 }  // namespace windows

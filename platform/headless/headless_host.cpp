@@ -30,8 +30,8 @@ void Apply(QueuedItem& item)
     case QueuedItem::Key: PushKey(item.Code, item.Flags); break;
     case QueuedItem::Mouse:
         MouseDriver.Buttons = item.Code;
-        MouseDriver.X = static_cast<int16_t>((item.Column - 1) * 8);
-        MouseDriver.Y = static_cast<int16_t>((item.Row - 1) * 8);
+        MouseDriver.X = MouseUnitsOfCell(item.Column);
+        MouseDriver.Y = MouseUnitsOfCell(item.Row);
         break;
     case QueuedItem::Action: item.Run(); break;
     }

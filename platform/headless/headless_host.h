@@ -29,8 +29,10 @@ struct InputExhausted : std::runtime_error {
 void Boot(const MachineSetup& setup = {});
 MachineSetup SetupFor(Adapter adapter);
 
-// Shift flags of the BIOS data area.
-constexpr uint8_t ShiftFlag = 0x02, CtrlFlag = 0x04, AltFlag = 0x08;
+// The shift flags that keys are queued with.
+using platform::AltFlag;
+using platform::CtrlFlag;
+using platform::ShiftFlag;
 
 // Input, taken one item at each wait of the shell (INT 2Fh idle, INT 16h 00h); while
 // a mouse button is held, a mouse item at the front of the queue is also taken by a

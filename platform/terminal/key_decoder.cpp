@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/bios.h"
 #include "platform/terminal/cp437.h"
 
 namespace platform::terminal {

@@ -11,9 +11,6 @@
 
 namespace platform::terminal {
 
-// Shift flags as the BIOS data area keeps them.
-constexpr uint8_t ShiftFlag = 0x02, CtrlFlag = 0x04, AltFlag = 0x08;
-
 // Modifiers as xterm counts them (its parameter is 1 + these bits); Meta counts as Alt.
 constexpr uint8_t ModShift = 1, ModAlt = 2, ModCtrl = 4, ModMeta = 8;
 

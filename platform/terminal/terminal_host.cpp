@@ -331,7 +331,7 @@ MouseSample SampleOf(const InputEvent& e)
 {
     int column = std::clamp(e.Column - Settings.Left, 1, ScreenColumns);
     int row = std::clamp(e.Row - Settings.Top, 1, ScreenRows);
-    return {e.Buttons, static_cast<int16_t>((column - 1) * 8), static_cast<int16_t>((row - 1) * 8)};
+    return {e.Buttons, MouseUnitsOfCell(column), MouseUnitsOfCell(row)};
 }
 
 // While the size notice hides the screen, nothing but its way out may act.

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,10 +16,14 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
+#include "tests/support/environment.h"
 #include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -65,22 +68,12 @@ protected:
     void SetUp() override
     {
         if (!e2e::ServerBinariesPresent(Servers.Missing)) GTEST_SKIP() << Servers.Missing;
-        // Neither the user's printer settings nor those the tests were started with
-        // may choose the destination.
-        for (const char* name : {"LPDEST", "PRINTER", "VRSHELL_LPT1", "CUPS_SERVER"}) unsetenv(name);
-        char name[] = "/tmp/vrshell-cups-print-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Disk = name;
+        ASSERT_FALSE(Disk.empty());
         fs::copy(fs::path(VRSHELL_SOURCE_DIR) / "disk", Disk, fs::copy_options::recursive);
         ASSERT_TRUE(e2e::StartIppPrinter(Servers));
         ASSERT_NO_FATAL_FAILURE(PrintToAFile());
     }
-    void TearDown() override
-    {
-        Session.reset();
-        std::error_code ignored;
-        fs::remove_all(Disk, ignored);
-    }
+    void TearDown() override { Session.reset(); }
 
     // The shell on the disk with these settings, showing the instructions. CUPS reads
     // its client settings from the test's own folder, not the user's.
@@ -116,10 +109,15 @@ protected:
     }
 
     e2e::PrintServers Servers;
-    fs::path Disk;
+    testing_support::ScratchDirectory Scratch{"vrshell-cups-print"};
+    fs::path Disk = Scratch.Path;
     std::string Expected;
     // A new session for each run of the shell; the last one is stopped with the test.
     std::unique_ptr<e2e::PtySession> Session;
+    // Neither the user's printer settings nor those the tests were started with may
+    // choose the destination.
+    testing_support::EnvironmentSetting Lpdest{"LPDEST", nullptr}, Printer{"PRINTER", nullptr};
+    testing_support::EnvironmentSetting Lpt1{"VRSHELL_LPT1", nullptr}, CupsServer{"CUPS_SERVER", nullptr};
 };
 
 TEST_F(CupsPrintInATerminal, EachF5IsAJobOfItsOwnWithTheFilesBytes)
@@ -154,8 +152,6 @@ struct QueueCase {
     const char* Name;
     const char* Setting;  // nullptr: VRSHELL_LPT1 unset
 };
-
-void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.Name; }
 
 class CupsQueueInATerminal : public CupsPrintInATerminal, public ::testing::WithParamInterface<QueueCase> {};
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+using testing_support::PrintTo;
+
 namespace fs = std::filesystem;
 
 constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
@@ -92,8 +94,6 @@ struct SmallExitCase {
     const char* Line;
 };
 
-void PrintTo(const SmallExitCase& c, std::ostream* os) { *os << c.Name; }
-
 class SmallExits : public ::testing::TestWithParam<SmallExitCase> {};
 
 // Text that could not be written is a failure, told on standard error, never exit code 0.
@@ -106,13 +106,21 @@ TEST_P(SmallExits, ThatCannotWriteEndWith254AndOneLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, SmallExits,
-    ::testing::Values(SmallExitCase{"VersionToAFullDevice", {"/VER"}, e2e::StandardOutput::DevFull,
+    ::testing::Values(SmallExitCase{"VersionToAFullDevice",
+                                    {"/VER"},
+                                    e2e::StandardOutput::DevFull,
                                     "vrshell: cannot write the text: No space left on device"},
-                      SmallExitCase{"HelpToAFullDevice", {"--help"}, e2e::StandardOutput::DevFull,
+                      SmallExitCase{"HelpToAFullDevice",
+                                    {"--help"},
+                                    e2e::StandardOutput::DevFull,
                                     "vrshell: cannot write the text: No space left on device"},
-                      SmallExitCase{"VersionWithOutputClosed", {"/VER"}, e2e::StandardOutput::Closed,
+                      SmallExitCase{"VersionWithOutputClosed",
+                                    {"/VER"},
+                                    e2e::StandardOutput::Closed,
                                     "vrshell: cannot write the text: standard output is closed"},
-                      SmallExitCase{"MenuWithOutputClosed", {}, e2e::StandardOutput::Closed,
+                      SmallExitCase{"MenuWithOutputClosed",
+                                    {},
+                                    e2e::StandardOutput::Closed,
                                     "vrshell: standard input and output must be a terminal to show the screen"}),
     testing_support::CaseName());
 

@@ -3,16 +3,17 @@
 #include <string>
 
 #include "tests/e2e/support/pty_session.h"
+#include "tests/support/named_case.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 struct MenuExit {
     const char* Name;
     std::string Bytes;
     int Code;
 };
-
-void PrintTo(const MenuExit& c, std::ostream* os) { *os << c.Name; }
 
 class MenuInATerminal : public ::testing::TestWithParam<MenuExit> {};
 
@@ -39,6 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, MenuInATerminal,
     ::testing::Values(MenuExit{"EnterOnRun", "\r", 1}, MenuExit{"Esc", "\x1b", 0},
                       MenuExit{"RightButton", e2e::SgrMousePress(2, 40, 12) + e2e::SgrMouseRelease(2, 40, 12), 0}),
-    [](const ::testing::TestParamInfo<MenuExit>& test) { return std::string(test.param.Name); });
+    testing_support::CaseName());
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -45,17 +46,13 @@ class PrintInATerminal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/vrshell-print-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Disk = name;
+        ASSERT_FALSE(Disk.empty());
         fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Disk / "INSTRUCT.TXT");
     }
     void TearDown() override
     {
         Session.reset();
         if (Reader >= 0) close(Reader);
-        std::error_code ignored;
-        fs::remove_all(Disk, ignored);
     }
 
     // The shell on the disk with LPT1 at the given path, showing the instructions.
@@ -79,7 +76,8 @@ protected:
         return FromFifo;
     }
 
-    fs::path Disk;
+    testing_support::ScratchDirectory Scratch{"vrshell-print"};
+    fs::path Disk = Scratch.Path;
     // A new session for each run of the shell; the last one is stopped with the test.
     std::unique_ptr<e2e::PtySession> Session;
     int Reader = -1;

@@ -23,8 +23,11 @@
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/e2e/support/viewer_printing.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -53,8 +56,6 @@ struct NoticeInputCase {
     const char* Name;
     std::string Bytes;
 };
-
-void PrintTo(const NoticeInputCase& c, std::ostream* os) { *os << c.Name; }
 
 class SizeNoticeInput : public ::testing::TestWithParam<NoticeInputCase> {};
 
@@ -125,20 +126,13 @@ bool HasEscape(const std::string& output) { return output.find('\x1b') != std::s
 struct TerminfoFolder {
     explicit TerminfoFolder(const char* source)
     {
-        char name[] = "/tmp/vrshell-terminfo-XXXXXX";
-        if (source == nullptr || mkdtemp(name) == nullptr) return;
-        Path = name;
-        std::ofstream(Path / "source") << source;
-        std::string command = "tic -o " + e2e::ShellQuoted(Path.string()) + " " +
-                              e2e::ShellQuoted((Path / "source").string()) + " 2>/dev/null";
+        if (source == nullptr || Scratch.Path.empty()) return;
+        std::ofstream(Scratch.Path / "source") << source;
+        std::string command = "tic -o " + e2e::ShellQuoted(Scratch.Path.string()) + " " +
+                              e2e::ShellQuoted((Scratch.Path / "source").string()) + " 2>/dev/null";
         Compiled = std::system(command.c_str()) == 0;
     }
-    ~TerminfoFolder()
-    {
-        std::error_code ignored;
-        if (!Path.empty()) fs::remove_all(Path, ignored);
-    }
-    fs::path Path;
+    testing_support::ScratchDirectory Scratch{"vrshell-terminfo"};
     bool Compiled = false;
 };
 
@@ -147,8 +141,6 @@ struct RefusedCase {
     const char* Term;
     const char* Terminfo;  // the description's source, nullptr for one the system has
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.Name; }
 
 class TerminalsThatCannotShowTheScreen : public ::testing::TestWithParam<RefusedCase> {};
 
@@ -162,12 +154,13 @@ TEST_P(TerminalsThatCannotShowTheScreen, GetOneLineAnd254WithoutAnEscape)
     e2e::DiskCopy disk;
     e2e::SessionOptions options = ShellIn(disk);
     options.Term = c.Term;
-    if (c.Terminfo != nullptr) options.Environment = {"TERMINFO=" + terminfo.Path.string()};
+    if (c.Terminfo != nullptr) options.Environment = {"TERMINFO=" + terminfo.Scratch.Path.string()};
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, options));
     ASSERT_TRUE(e2e::WaitForExit(session)) << e2e::ScreenText(session);
     EXPECT_EQ(e2e::ExitCode(session), 254);
-    EXPECT_EQ(session.Output, "vrshell: this terminal (TERM=" + std::string(c.Term) + ") cannot show a full screen\r\n");
+    EXPECT_EQ(session.Output,
+              "vrshell: this terminal (TERM=" + std::string(c.Term) + ") cannot show a full screen\r\n");
     EXPECT_FALSE(HasEscape(session.Output));
 }
 
@@ -186,8 +179,6 @@ struct SwitchCase {
     const char* Switch;
     const char* SameAs;
 };
-
-void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.Name; }
 
 class PlainTextSwitches : public ::testing::TestWithParam<SwitchCase> {};
 
@@ -229,8 +220,6 @@ struct FallbackCase {
     const char* Term;
 };
 
-void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.Name; }
-
 class UnknownTerminals : public ::testing::TestWithParam<FallbackCase> {};
 
 // No description to go by: an ANSI terminal with 8 colours and no mouse.
@@ -255,7 +244,8 @@ TEST_P(UnknownTerminals, ShowTheMenuInEightColours)
 }
 
 INSTANTIATE_TEST_SUITE_P(Term, UnknownTerminals,
-                         ::testing::Values(FallbackCase{"Unknown", "vrshell-no-such-terminal"}, FallbackCase{"Empty", ""}),
+                         ::testing::Values(FallbackCase{"Unknown", "vrshell-no-such-terminal"},
+                                           FallbackCase{"Empty", ""}),
                          testing_support::CaseName());
 
 // An SGR sequence that chooses a colour: foreground, background, bright, 256 or 24-bit.
@@ -282,8 +272,6 @@ struct NoColourCase {
     const char* Setting;
     bool Colours;
 };
-
-void PrintTo(const NoColourCase& c, std::ostream* os) { *os << c.Name; }
 
 class NoColor : public ::testing::TestWithParam<NoColourCase> {};
 
@@ -318,7 +306,10 @@ INSTANTIATE_TEST_SUITE_P(Settings, NoColor,
                                            NoColourCase{"Empty", "NO_COLOR=", true}),
                          testing_support::CaseName());
 
-bool RowStartsWith(e2e::PtySession& s, int row, std::string_view text) { return e2e::RowText(s, row).starts_with(text); }
+bool RowStartsWith(e2e::PtySession& s, int row, std::string_view text)
+{
+    return e2e::RowText(s, row).starts_with(text);
+}
 
 // Over a slow link an arrow key can arrive in two pieces. With ESCDELAY allowing for
 // the gap, it is still the arrow key, not Esc followed by two characters.
@@ -344,8 +335,6 @@ struct LeftoverCase {
     std::string After;  // what the terminal sends while the program leaves
     const char* Trace;  // what would show at the prompt had it got through
 };
-
-void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.Name; }
 
 class NothingReachesThePrompt : public ::testing::TestWithParam<LeftoverCase> {};
 

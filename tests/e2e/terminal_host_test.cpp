@@ -15,8 +15,12 @@
 #include "tests/e2e/support/processes.h"
 #include "tests/e2e/support/pty_session.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/screen_server.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 const std::string Probe = e2e::ProbeProgram;
 const std::string ProbeTitle = e2e::ProbeTitle;
@@ -47,8 +51,6 @@ struct TextCase {
     const char* Switch;
     const char* Line;
 };
-
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.Name; }
 
 class ConsoleText : public ::testing::TestWithParam<TextCase> {};
 
@@ -128,8 +130,6 @@ struct KeyCase {
     const char* Shown;  // code/shift flags as the probe shows the key
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
-
 class Keys : public ::testing::TestWithParam<KeyCase> {};
 
 // Each case ends with "z" so that a dropped key still shows a count change.
@@ -206,10 +206,10 @@ TEST(TerminalHost, LinuxConsoleHasNoMouseDriverAndTonesWithTheBell)
 
 TEST(TerminalHost, LoneEscArrivesInsideGnuScreen)
 {
-    char dir[] = "/tmp/vrshell-screen-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string sockets = std::string(dir) + "/sockets", config = std::string(dir) + "/screenrc";
-    ASSERT_EQ(mkdir(sockets.c_str(), 0700), 0);
+    testing_support::ScratchDirectory dir{"vrshell-screen"};
+    ASSERT_FALSE(dir.Path.empty());
+    testing_support::ScreenServers screens(dir.Path / "sockets");
+    std::string config = (dir.Path / "screenrc").string();
     {
         FILE* f = std::fopen(config.c_str(), "w");
         ASSERT_NE(f, nullptr);
@@ -221,7 +221,7 @@ TEST(TerminalHost, LoneEscArrivesInsideGnuScreen)
         e2e::SessionOptions options;
         options.Program = "/usr/bin/screen";
         options.Args = {"-c", config, "-S", "vrshell-probe", Probe};
-        options.Environment = {"SCREENDIR=" + sockets};
+        options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
         if (access(options.Program.c_str(), X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
         ASSERT_TRUE(e2e::StartSession(session, options));
         ASSERT_TRUE(e2e::WaitUntil(session, ProbeShown)) << e2e::ScreenText(session);
@@ -231,7 +231,6 @@ TEST(TerminalHost, LoneEscArrivesInsideGnuScreen)
         e2e::Send(session, CtrlQ);
         EXPECT_TRUE(e2e::WaitForExit(session));
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(TerminalHost, BeepRingsTheBellOnce)

@@ -4,11 +4,8 @@
 // given back when the program ends.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -20,6 +17,7 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/named_case.h"
+#include "tests/support/screen_server.h"
 
 namespace {
 
@@ -243,27 +241,14 @@ TEST_F(TmuxClientTest, ClicksGoThroughTmux)
     ExpectEndedAndRestored(1);
 }
 
-// GNU screen's server outlives a killed client: it is ended through the pid that
-// names its socket, whatever the test did.
-struct ScreenSockets {
-    explicit ScreenSockets(fs::path path) : Path(std::move(path)) {}
-    ~ScreenSockets()
-    {
-        std::error_code ignored;
-        for (const fs::directory_entry& entry : fs::directory_iterator(Path, ignored)) {
-            pid_t server = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
-            if (server > 0) kill(server, SIGTERM);
-        }
-    }
-    fs::path Path;
-};
-
 constexpr const char* GnuScreenProgram = "/usr/bin/screen";
 
 // GNU screen, attached in a pseudo-terminal as a user runs it, with its own sockets
 // and settings, running the program by /bin/sh in its window; the program's exit
-// code goes to the file "result", and the shell then runs what "after" adds.
-bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const ScreenSockets& sockets,
+// code goes to the file "result", and the shell then runs what "after" adds. Screen
+// passes the first frame on in pieces, so the menu counts as shown once its last
+// entry is.
+bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const testing_support::ScreenServers& screens,
                     const std::string& settings, const std::string& after = "")
 {
     fs::path config = disk / "screenrc";
@@ -274,8 +259,11 @@ bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const Screen
                     e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted((disk / "result").string()) +
                         after};
     options.WorkingDirectory = disk;
-    options.Environment = {"SCREENDIR=" + sockets.Path.string()};
-    return e2e::StartSession(session, options) && e2e::WaitForText(session, RunEntry);
+    options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
+    return e2e::StartSession(session, options) && e2e::WaitUntil(session, [](e2e::PtySession& s) {
+               return e2e::RowText(s, 12).find(RunEntry) != std::string::npos &&
+                      e2e::CellAt(s, 14, 40).BackgroundIndex == 7;
+           });
 }
 
 // Down to the Exit entry and Enter, as the menu is left inside GNU screen: Screen 4.09
@@ -295,22 +283,18 @@ protected:
     {
         if (access(GnuScreenProgram, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
         ASSERT_FALSE(Disk.Path.empty());
-        ASSERT_EQ(mkdir(Sockets.Path.c_str(), 0700), 0);
     }
 
     DiskCopy Disk;
-    ScreenSockets Sockets{Disk.Path / "sockets"};
+    testing_support::ScreenServers Screens{Disk.Path / "sockets"};
     e2e::PtySession Session;
 };
 
 TEST_F(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
 {
-    ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Sockets, "")) << e2e::ScreenText(Session);
+    ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Screens, "")) << e2e::ScreenText(Session);
     EXPECT_EQ(ColumnOf(e2e::RowText(Session, 12), RunEntry), 26);
-    // GNU screen may pass the frame on in pieces: the Exit row can follow later.
-    EXPECT_TRUE(e2e::WaitUntil(Session, [](e2e::PtySession& s) {
-        return e2e::CellAt(s, 12, 40).BackgroundIndex == 0 && e2e::CellAt(s, 14, 40).BackgroundIndex == 7;
-    })) << e2e::ScreenText(Session);
+    EXPECT_EQ(e2e::CellAt(Session, 12, 40).BackgroundIndex, 0);
     LeaveThroughExit(Session);
     ASSERT_TRUE(e2e::WaitForExit(Session)) << e2e::ScreenText(Session);
     EXPECT_EQ(ReadFile(Disk.Path / "result"), "EXIT=0\n");
@@ -321,7 +305,8 @@ TEST_F(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
 // window stays open after the program to show it.
 TEST_F(GnuScreen, WithoutAltscreenTheWindowIsLeftBlank)
 {
-    ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Sockets, "altscreen off\n", "; exec cat")) << e2e::ScreenText(Session);
+    ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Screens, "altscreen off\n", "; exec cat"))
+        << e2e::ScreenText(Session);
     LeaveThroughExit(Session);
     EXPECT_TRUE(e2e::WaitUntil(Session, [&](e2e::PtySession& s) {
         const e2e::TerminalState& t = e2e::Terminal(s);

@@ -3,7 +3,6 @@
 // control sequences shows.
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +18,11 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/support/named_case.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -224,16 +226,9 @@ class ViewerInATerminal {
 public:
     explicit ViewerInATerminal(const std::string& text)
     {
-        char name[] = "/tmp/vrshell-viewer-XXXXXX";
-        if (mkdtemp(name) != nullptr) Disk = name;
         std::ofstream(Disk / "INSTRUCT.TXT", std::ios::binary) << text;
     }
-    ~ViewerInATerminal()
-    {
-        e2e::StopSession(Session);
-        std::error_code ignored;
-        if (!Disk.empty()) fs::remove_all(Disk, ignored);
-    }
+    ~ViewerInATerminal() { e2e::StopSession(Session); }
 
     // The shell started in the folder, then Up and Enter on the instructions item.
     bool Open(const std::string& term, int rows, int columns)
@@ -258,7 +253,8 @@ public:
         return e2e::WaitForExit(Session) && e2e::ExitCode(Session) == 0;
     }
 
-    fs::path Disk;
+    testing_support::ScratchDirectory Scratch{"vrshell-viewer"};
+    fs::path Disk = Scratch.Path;
     e2e::PtySession Session;
 };
 
@@ -291,8 +287,6 @@ struct TerminalCase {
     // came in would take the terminal's own colours beside it.
     bool Scrolls;
 };
-
-void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.Name; }
 
 class ViewerScrolling : public ::testing::TestWithParam<TerminalCase> {};
 

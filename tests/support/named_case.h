@@ -7,8 +7,19 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace testing_support {
+
+// How GoogleTest prints a case record with a Name field: by its name. A test file
+// makes it the printer of its own records with `using testing_support::PrintTo;`
+// in the namespace that declares them.
+template <typename Case>
+    requires requires(const Case& c) { std::string_view(c.Name); }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 // The fourth argument of INSTANTIATE_TEST_SUITE_P for a case record with a Name field.
 struct CaseName {
@@ -24,7 +35,5 @@ struct InputCase {
     const char* Name;
     std::function<void()> Queue;
 };
-
-void PrintTo(const InputCase& c, std::ostream* os);
 
 }  // namespace testing_support

@@ -1,9 +1,7 @@
 #include "tests/support/scratch_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "viewer/text_buffer.h"
@@ -12,12 +10,7 @@ namespace testing_support {
 
 ScratchFile::ScratchFile(std::string_view bytes)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vrshell-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary directory";
-        return;
-    }
-    Directory = pattern;
+    if (Directory.empty()) return;
     Path = Directory + "/TEXT.TXT";
     std::ofstream(Path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(platform::OpenFile(Path, Handle), 0);
@@ -27,7 +20,6 @@ ScratchFile::ScratchFile(std::string_view bytes)
 ScratchFile::~ScratchFile()
 {
     if (Handle != 0) platform::CloseFile(Handle);
-    if (!Directory.empty()) std::filesystem::remove_all(Directory);
 }
 
 void ReadThroughTextBuffer(const ScratchFile& file)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/dos.h"
+#include "tests/support/scratch_directory.h"
 
 namespace testing_support {
 
@@ -16,7 +17,8 @@ struct ScratchFile {
     ScratchFile(const ScratchFile&) = delete;
     ScratchFile& operator=(const ScratchFile&) = delete;
 
-    std::string Directory;
+    ScratchDirectory Scratch;
+    std::string Directory = Scratch.Path.string();
     std::string Path;
     platform::FileHandle Handle = 0;
     int64_t Size = 0;

@@ -30,14 +30,4 @@ std::string RowLine(int row)
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-std::string Cells(int firstRow, int lastRow)
-{
-    std::string all;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        all += platform::headless::RowText(row);
-        for (int col = 1; col <= 80; ++col) all += static_cast<char>(platform::headless::AttrAt(row, col));
-    }
-    return all;
-}
-
 }  // namespace testing_support

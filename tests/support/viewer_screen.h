@@ -16,7 +16,4 @@ std::string NumberedLines(int n, std::string_view tail = {});
 // after it.
 std::string RowLine(int row);
 
-// Every cell of the rows: for each row its 80 characters, then its 80 attributes.
-std::string Cells(int firstRow, int lastRow);
-
 }  // namespace testing_support

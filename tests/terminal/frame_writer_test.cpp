@@ -21,6 +21,7 @@ void PrintTo(ColourMode mode, std::ostream* os);
 namespace {
 
 using namespace platform::terminal;
+using testing_support::PrintTo;
 
 using Screen = std::array<uint16_t, ScreenCells>;
 
@@ -116,8 +117,6 @@ struct SgrCase {
     ColourMode Mode;
     const char* Sgr;
 };
-
-void PrintTo(const SgrCase& c, std::ostream* os) { *os << c.Name; }
 
 class Renditions : public ::testing::TestWithParam<SgrCase> {};
 

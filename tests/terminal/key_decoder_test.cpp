@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/terminal/key_decoder.h"
 #include "tests/support/named_case.h"
 
 namespace {
 
 using namespace platform::terminal;
+using testing_support::PrintTo;
 
 struct Key {
     uint16_t Code;
@@ -42,8 +44,6 @@ struct KeyCase {
     std::vector<Key> Keys;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.Name; }
-
 class DecodesKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(DecodesKeys, ToBiosCodesAndShiftFlags)
@@ -53,7 +53,7 @@ TEST_P(DecodesKeys, ToBiosCodesAndShiftFlags)
     EXPECT_FALSE(InputPending(d));
 }
 
-constexpr uint8_t S = ShiftFlag, C = CtrlFlag, A = AltFlag;
+constexpr uint8_t S = platform::ShiftFlag, C = platform::CtrlFlag, A = platform::AltFlag;
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, DecodesKeys,
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"BrokenUtf8", "\xc3" "a\xe9", {{0x1E61, 0}}},
         KeyCase{"FocusAndPasteIgnored", "\x1b[I\x1b[O\x1b[200~x\x1b[201~", {{0x2D78, 0}}},
         KeyCase{"UnknownSequences", "\x1b[?1;2c\x1b[99~\x1b[1;5Yq", {{0x1071, 0}}}),
-    [](const auto& test) { return std::string(test.param.Name); });
+    testing_support::CaseName());
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsStaysPendingUntilComplete)
 {

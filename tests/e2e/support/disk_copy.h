@@ -4,15 +4,15 @@
 
 #include <filesystem>
 
+#include "tests/support/scratch_directory.h"
+
 namespace e2e {
 
 struct DiskCopy {
     DiskCopy();
-    ~DiskCopy();
-    DiskCopy(const DiskCopy&) = delete;
-    DiskCopy& operator=(const DiskCopy&) = delete;
 
-    std::filesystem::path Path;  // empty when the folder could not be made
+    testing_support::ScratchDirectory Scratch{"vrshell-disk"};
+    std::filesystem::path Path = Scratch.Path;  // empty when the folder could not be made
 };
 
 }  // namespace e2e
