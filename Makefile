@@ -9,7 +9,7 @@ PACKAGES ?= bash .ci/install-packages
 # `sudo make install` after `make` writes nothing into the build as root.
 CONFIGURE = test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test build install deb bench packages clean
+.PHONY: run test build install deb disk bench packages clean
 
 run: build
 	cd disk && ./play.sh
@@ -33,6 +33,16 @@ deb:
 	@$(PACKAGES) .ci/packages-build .ci/packages-deb
 	@$(CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS) --target package
+
+# A disk to ship: the launcher built with the description DISK, and the start script
+# and the items' texts from beside it, put into the folder DEST.
+disk:
+	@if [ -z "$(DISK)" ] || [ -z "$(DEST)" ]; then \
+		echo "usage: make disk DISK=path/to/description DEST=folder" >&2; exit 2; fi
+	@$(PACKAGES) .ci/packages-build
+	cmake -S . -B build/disk -DCMAKE_BUILD_TYPE=Release -DVRSHELL_DISK="$(abspath $(DISK))"
+	cmake --build build/disk -j$(JOBS) --target vrshell
+	build/disk/disk_description assemble "$(abspath $(DISK))" build/disk/vrshell "$(DEST)"
 
 bench: build
 	bench/run

@@ -1,20 +1,25 @@
 #!/bin/sh
-# The start script of the Vornhold Reach disk: it shows the launcher and acts on
-# what the launcher answers. A publisher copies this script and puts its own game
-# where the stand-in below is. Any arguments go on to the launcher (/NOMOUSE, /VER).
+# The start script of a vrshell disk: it shows the launcher and acts on what the
+# launcher answers. A publisher copies it beside the disk description, puts the
+# command that starts the game where the stand-in below is, and adds a line for each
+# "!" item. Any arguments go on to the launcher (/NOMOUSE, /VER).
 
 here=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
-shell="$here/../build/vrshell"
 
-if [ ! -x "$shell" ]; then
-    # Installed, the script finds the launcher on PATH.
-    shell=$(command -v vrshell) || {
-        echo "play.sh: $here/../build/vrshell is missing and vrshell is not on PATH; build it with 'make build' first." >&2
-        exit 1
-    }
+# The launcher beside this script, as on a shipped disk; else the one built in the
+# repository, for the sample disk; else an installed one.
+if [ -x "$here/vrshell" ]; then
+    shell="$here/vrshell"
+elif [ -x "$here/../build/vrshell" ]; then
+    shell="$here/../build/vrshell"
+elif shell=$(command -v vrshell); then
+    :
+else
+    echo "play.sh: no vrshell beside this script, in ../build or on PATH; build it with 'make build'." >&2
+    exit 127
 fi
 
-# The launcher finds INSTRUCT.TXT in the current directory, as on the disk.
+# The launcher finds the items' texts in the current directory, as on the disk.
 cd "$here" || exit 1
 
 "$shell" "$@"
@@ -25,8 +30,8 @@ case $code in
         exit 0
         ;;
     1)
-        # Stand-in for the game itself.
-        echo "Vornhold Reach would start now."
+        # Stand-in for the game itself: replace with the command that starts it.
+        echo "The game would start now."
         exit 0
         ;;
     254)

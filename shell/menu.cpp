@@ -1,11 +1,13 @@
 #include "shell/menu.h"
 
+#include <iterator>
 #include <string>
 
 #include "input/events.h"
 #include "platform/dos.h"
 #include "screen/colors.h"
 #include "screen/screen_write.h"
+#include "shell/disk_description.h"
 #include "shell/startup.h"
 #include "viewer/viewer_window.h"
 #include "windows/panels.h"
@@ -19,7 +21,6 @@ namespace {
 // Each entry's hot zone code is this plus its number.
 constexpr uint16_t EntryZoneBase = 200;
 constexpr uint16_t LastEntryZone = EntryZoneBase + 99;
-constexpr uint8_t BarLeft = 15, BarRight = 66;
 constexpr uint8_t EscScan = 0x01, EnterScan = 0x1C;
 
 uint16_t RunEntry(const MenuRecord& menu) { return static_cast<uint16_t>(menu.ItemCount + 1); }
@@ -129,13 +130,19 @@ bool LeavesMenu(input::KeyCode key)
 
 }  // namespace
 
+// The description's items were counted when its constants were made; a header
+// edited by hand cannot overrun the record's slots either.
+static_assert(std::size(DiskItems) >= 1 && std::size(DiskItems) <= ItemSlots, "a disk has one or two items");
+
 void FillMenuRecord(MenuRecord& menu)
 {
-    menu.ItemCount = 1;
-    menu.PublisherName = "Quellmoore Editions";
-    menu.ProgramName = "Vornhold Reach";
-    menu.ItemFile[0] = "INSTRUCT.TXT";
-    menu.ItemTitle[0] = "Instructions for Playing Vornhold Reach";
+    menu.ItemCount = static_cast<int16_t>(std::size(DiskItems));
+    menu.PublisherName = DiskPublisher;
+    menu.ProgramName = DiskProgram;
+    for (std::size_t slot = 0; slot < std::size(DiskItems); ++slot) {
+        menu.ItemFile[slot] = DiskItems[slot].File;
+        menu.ItemTitle[slot] = DiskItems[slot].Title;
+    }
 }
 
 void DrawMenu(const MenuRecord& menu)
@@ -149,7 +156,7 @@ void DrawMenu(const MenuRecord& menu)
     screen::WriteCentered(7, 1, 80, Black + LightGrayBg, "Use the arrows to select a choice, and press ENTER.");
     screen::WriteCentered(9, 1, 80, Red + LightGrayBg, "INSTRUCTIONS:");
     for (uint16_t item = 1; IsItem(menu, item); ++item) WriteEntry(menu, item, menu.ItemTitle[item - 1]);
-    WriteEntry(menu, RunEntry(menu), "<< Run " + menu.ProgramName.Str() + " now! >>");
+    WriteEntry(menu, RunEntry(menu), std::string(RunPrefix) + menu.ProgramName.Str() + std::string(RunSuffix));
     WriteEntry(menu, ExitEntry(menu), "<< Exit >>");
 }
 

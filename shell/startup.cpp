@@ -1,5 +1,9 @@
 #include "shell/startup.h"
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "input/events.h"
 #include "input/mouse.h"
 #include "platform/console.h"
@@ -10,6 +14,7 @@
 #include "screen/colors.h"
 #include "screen/display.h"
 #include "screen/screen_write.h"
+#include "shell/disk_description.h"
 #include "shell/menu.h"
 #include "viewer/viewer_window.h"
 
@@ -22,8 +27,9 @@ namespace {
 
 platform::ExitHook PreviousExitHook;
 
-constexpr const char* PublisherNotice = "Published by Quellmoore Editions. All rights reserved.";
-constexpr const char* AuthorCredit = "Written for Quellmoore Editions by the Vornhold Reach team.";
+// The version line of /? is that of /VER without the revision.
+std::string HelpVersionLine() { return std::string(DiskProgram) + " Shell version " + std::string(DiskVersion); }
+std::string VersionLine() { return HelpVersionLine() + "  (Rev " + std::string(DiskRevision) + ")"; }
 
 platform::String80 UpperCased(const platform::String80& word)
 {
@@ -47,9 +53,9 @@ void ReadCommandLine()
     }
 }
 
-void WriteLines(std::initializer_list<const char*> lines)
+void WriteLines(std::initializer_list<std::string_view> lines)
 {
-    for (const char* line : lines) {
+    for (std::string_view line : lines) {
         platform::WriteText(line);
         platform::WriteText("\n");
     }
@@ -105,12 +111,12 @@ void LeaveScreen()
 void MainBody()
 {
     if (ShowVersion) {
-        WriteLines({"", "Vornhold Reach Shell version 1.02  (Rev 1)", PublisherNotice});
+        WriteLines({"", VersionLine(), DiskNotice});
         platform::ExitProgram(0);
     }
     if (ShowHelp) {
-        WriteLines({"", "Vornhold Reach Shell version 1.02", AuthorCredit, PublisherNotice, "Command switches:",
-                    " /NOMOUSE disables mouse input", " /VER shows version number", " /? displays this information"});
+        WriteLines({"", HelpVersionLine(), DiskCredit, DiskNotice, "Command switches:", " /NOMOUSE disables mouse input",
+                    " /VER shows version number", " /? displays this information"});
         platform::ExitProgram(0);
     }
     if (NoMouse) input::MousePresent = false;

@@ -10,33 +10,38 @@
 #include "platform/headless/headless_host.h"
 #include "shell/menu.h"
 #include "shell/startup.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/viewer_screen.h"
 
 namespace {
 
 using namespace input;
 using namespace platform::headless;
+using testing_support::CentredColumn;
+using testing_support::CentredText;
+using testing_support::DiskLayout;
 using testing_support::ExitCodeOf;
 using testing_support::InputCase;
+using testing_support::LayoutOf;
+using testing_support::MenuLayout;
 using testing_support::PrintTo;
+using testing_support::RunEntryText;
 
-// Where each entry lies on the screen, first entry first.
-struct MenuLayout {
-    int ItemCount;
-    std::vector<int> EntryRows;
-    int PanelBottom;
-};
-
-void PrintTo(const MenuLayout& layout, std::ostream* os) { *os << layout.ItemCount << " items"; }
-
-const MenuLayout OneItem{1, {10, 12, 14}, 16};
-const MenuLayout TwoItems{2, {10, 11, 13, 15}, 17};
-
+// The menu of the disk the program is built for.
 shell::MenuRecord GameMenu()
 {
     shell::MenuRecord menu{};
     shell::FillMenuRecord(menu);
+    return menu;
+}
+
+// The game's menu with only its first item, and with two items of the given files.
+shell::MenuRecord OneItemMenu()
+{
+    shell::MenuRecord menu = GameMenu();
+    menu.ItemCount = 1;
     return menu;
 }
 
@@ -79,6 +84,9 @@ void ExpectHighlightOn(const MenuLayout& layout, int chosen)
     }
 }
 
+int DiskRunRow() { return DiskLayout().EntryRows[static_cast<std::size_t>(DiskLayout().ItemCount)]; }
+int DiskExitRow() { return DiskLayout().EntryRows.back(); }
+
 void ExpectBlankScreenAndCursorBack()
 {
     for (int row = 1; row <= 25; ++row)
@@ -100,18 +108,24 @@ struct TextAt {
     uint8_t Attr;
 };
 
+// Every text at the column that centres it, as the description's names make it.
 TEST_F(Menu, NamesTheGameAndItsEntriesCentred)
 {
     RunUntilInputEnds(GameMenu());
-    const TextAt texts[] = {
-        {2, 34, "Vornhold Reach", 0x1B},
-        {3, 29, "from Quellmoore Editions", 0x1B},
+    const MenuLayout& layout = DiskLayout();
+    const std::string program(shell::DiskProgram), from = "from " + std::string(shell::DiskPublisher);
+    std::vector<TextAt> texts = {
+        {2, CentredColumn(program), program, 0x1B},
+        {3, CentredColumn(from), from, 0x1B},
         {7, 15, "Use the arrows to select a choice, and press ENTER.", 0x70},
         {9, 34, "INSTRUCTIONS:", 0x74},
-        {10, 21, "Instructions for Playing Vornhold Reach", 0x70},
-        {12, 26, "<< Run Vornhold Reach now! >>", 0x0E},
-        {14, 36, "<< Exit >>", 0x74},
     };
+    for (int item = 1; item <= layout.ItemCount; ++item) {
+        const std::string title(testing_support::DiskItem(item).Title);
+        texts.push_back({layout.EntryRows[static_cast<std::size_t>(item - 1)], CentredColumn(title), title, 0x70});
+    }
+    texts.push_back({DiskRunRow(), CentredColumn(RunEntryText()), RunEntryText(), 0x0E});
+    texts.push_back({DiskExitRow(), 36, "<< Exit >>", 0x74});
     for (const TextAt& t : texts) {
         const int last = t.Col + static_cast<int>(t.Text.size()) - 1;
         EXPECT_EQ(RowText(t.Row, t.Col, last), t.Text) << "row " << t.Row;
@@ -121,9 +135,9 @@ TEST_F(Menu, NamesTheGameAndItsEntriesCentred)
         EXPECT_EQ(AttrAt(t.Row, last), t.Attr) << "row " << t.Row;
     }
     // The title rows lie on the desktop's blue field.
-    EXPECT_EQ(AttrAt(2, 33), 0x17);
+    EXPECT_EQ(AttrAt(2, CentredColumn(program) - 1), 0x17);
     EXPECT_EQ(AttrAt(3, 80), 0x17);
-    ExpectHighlightOn(OneItem, 2);
+    ExpectHighlightOn(layout, layout.ItemCount + 1);
 }
 
 class MenuLayouts : public Menu, public ::testing::WithParamInterface<MenuLayout> {};
@@ -131,7 +145,7 @@ class MenuLayouts : public Menu, public ::testing::WithParamInterface<MenuLayout
 TEST_P(MenuLayouts, PanelGrowsWithTheItemsAndEveryEntryHasAZone)
 {
     const MenuLayout& layout = GetParam();
-    shell::MenuRecord menu = layout.ItemCount == 1 ? GameMenu() : TwoItemMenu("INSTRUCT.TXT", "INSTRUCT.TXT");
+    shell::MenuRecord menu = layout.ItemCount == 1 ? OneItemMenu() : TwoItemMenu("INSTRUCT.TXT", "INSTRUCT.TXT");
     RunUntilInputEnds(menu);
 
     EXPECT_EQ(CharAt(5, 7), 0xDE);
@@ -164,7 +178,7 @@ TEST_P(MenuLayouts, PanelGrowsWithTheItemsAndEveryEntryHasAZone)
     ExpectHighlightOn(layout, layout.ItemCount + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, MenuLayouts, ::testing::Values(OneItem, TwoItems),
+INSTANTIATE_TEST_SUITE_P(Items, MenuLayouts, ::testing::Values(LayoutOf(1), LayoutOf(2)),
                          [](const ::testing::TestParamInfo<MenuLayout>& test) {
                              int n = test.param.ItemCount;
                              return std::to_string(n) + (n == 1 ? "Item" : "Items");
@@ -174,7 +188,7 @@ TEST_F(Menu, SecondItemTitleIsCentredOnItsRow)
 {
     RunUntilInputEnds(TwoItemMenu("INSTRUCT.TXT", "INSTRUCT.TXT"));
     EXPECT_EQ(RowText(11, 31, 50), "Quick Reference Card");
-    EXPECT_EQ(RowText(13, 26, 54), "<< Run Vornhold Reach now! >>");
+    EXPECT_EQ(CentredText(13, RunEntryText()), RunEntryText());
     EXPECT_EQ(RowText(15, 36, 45), "<< Exit >>");
 }
 
@@ -191,8 +205,8 @@ TEST_P(Navigation, MovesTheHighlightAndWrapsWithoutATone)
 {
     const NavigationCase& c = GetParam();
     for (input::KeyCode key : c.Keys) QueueKey(key);
-    RunUntilInputEnds(c.ItemCount == 1 ? GameMenu() : TwoItemMenu("A.TXT", "B.TXT"));
-    ExpectHighlightOn(c.ItemCount == 1 ? OneItem : TwoItems, c.Choice);
+    RunUntilInputEnds(c.ItemCount == 1 ? OneItemMenu() : TwoItemMenu("A.TXT", "B.TXT"));
+    ExpectHighlightOn(LayoutOf(c.ItemCount), c.Choice);
     EXPECT_EQ(BeepCount(), 0);
 }
 
@@ -229,8 +243,8 @@ TEST_P(UnboundKeys, SoundTheToneAndChangeNothing)
     QueueKey(k.Code, k.Shift);
     RunUntilInputEnds(GameMenu());
     EXPECT_EQ(BeepCount(), 1);
-    ExpectHighlightOn(OneItem, 2);
-    EXPECT_EQ(RowText(12, 26, 54), "<< Run Vornhold Reach now! >>");
+    ExpectHighlightOn(DiskLayout(), DiskLayout().ItemCount + 1);
+    EXPECT_EQ(CentredText(DiskRunRow(), RunEntryText()), RunEntryText());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, UnboundKeys,
@@ -265,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"EnterOnExit", [] { QueueKey(KeyDown); QueueKey(KeyEnter); }},
                       InputCase{"RightButton", [] { QueueClick(3, 3, 2); }},
                       InputCase{"CtrlEnter", [] { QueueKey(0x1C0A, CtrlFlag); }},
-                      InputCase{"ClickExitTwice", [] { QueueClick(60, 14); QueueClick(20, 14); }}),
+                      InputCase{"ClickExitTwice", [] { QueueClick(60, DiskExitRow()); QueueClick(20, DiskExitRow()); }}),
     testing_support::CaseName());
 
 struct EndingCase {
@@ -293,9 +307,23 @@ INSTANTIATE_TEST_SUITE_P(
                       EndingCase{"SecondItemWithoutFile", TwoItemMenu("INSTRUCT.TXT", "!"), {KeyUp, KeyEnter}, 3}),
     testing_support::CaseName());
 
+// Each item of the disk whose file is "!" ends the shell with its number + 1.
+TEST_F(Menu, TheDisksItemsWithoutFileEndWithTheirCodes)
+{
+    for (int item = 1; item <= DiskLayout().ItemCount; ++item) {
+        if (testing_support::DiskItem(item).File != "!") continue;
+        testing_support::StartShell();
+        QueueKey(KeyHome);
+        for (int n = 1; n < item; ++n) QueueKey(KeyDown);
+        QueueKey(KeyEnter);
+        EXPECT_EQ(ExitCodeOf([] { shell::RunMenuLoop(GameMenu()); }), item + 1) << "item " << item;
+        ExpectBlankScreenAndCursorBack();
+    }
+}
+
 TEST_F(Menu, ClickOnTheHighlightedEntryActivatesIt)
 {
-    QueueClick(15, 12);
+    QueueClick(15, DiskRunRow());
     EXPECT_EQ(ExitCodeOf([] { shell::RunMenuLoop(GameMenu()); }), 1);
     EXPECT_EQ(BeepCount(), 0);
     ExpectBlankScreenAndCursorBack();
@@ -306,12 +334,13 @@ TEST_F(Menu, ClickOnAnotherEntrySoundsTheToneAndSelectsIt)
     QueueClick(66, 10);
     RunUntilInputEnds(GameMenu());
     EXPECT_EQ(BeepCount(), 1);
-    ExpectHighlightOn(OneItem, 1);
+    ExpectHighlightOn(DiskLayout(), 1);
 }
 
+// Rows counted from the Run entry's, so that the cases fit either layout.
 struct MissCase {
     const char* Name;
-    int Col, Row;
+    int Col, RowFromRun;
     uint16_t Button;
 };
 
@@ -320,28 +349,36 @@ class ClicksThatMiss : public Menu, public ::testing::WithParamInterface<MissCas
 TEST_P(ClicksThatMiss, SoundTheToneAndChangeNothing)
 {
     const MissCase& c = GetParam();
-    QueueClick(c.Col, c.Row, c.Button);
+    QueueClick(c.Col, DiskRunRow() + c.RowFromRun, c.Button);
     RunUntilInputEnds(GameMenu());
     EXPECT_EQ(BeepCount(), 1);
-    ExpectHighlightOn(OneItem, 2);
+    ExpectHighlightOn(DiskLayout(), DiskLayout().ItemCount + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ClicksThatMiss,
-                         ::testing::Values(MissCase{"LeftOfTheBar", 14, 12, 1}, MissCase{"RightOfTheBar", 67, 12, 1},
-                                           MissCase{"Heading", 40, 9, 1}, MissCase{"BetweenEntries", 40, 13, 1},
-                                           MissCase{"Desktop", 1, 1, 1}, MissCase{"MiddleButtonOnRun", 40, 12, 4}),
+                         ::testing::Values(MissCase{"LeftOfTheBar", 14, 0, 1}, MissCase{"RightOfTheBar", 67, 0, 1},
+                                           MissCase{"Heading", 40, 9 - DiskRunRow(), 1},
+                                           MissCase{"BetweenEntries", 40, 1, 1},
+                                           MissCase{"Desktop", 1, 1 - DiskRunRow(), 1},
+                                           MissCase{"MiddleButtonOnRun", 40, 0, 4}),
                          testing_support::CaseName());
 
-// The viewer runs on the sample disk's instructions and is left with Esc.
+// The viewer runs on the disk's first text and is left with Esc.
 class MenuOnTheDisk : public Menu {
 protected:
     void SetUp() override
     {
+        if (testing_support::TextItem() == 0) GTEST_SKIP() << "every item of the disk is \"!\"";
         Menu::SetUp();
         ASSERT_NE(getcwd(OldDirectory, sizeof OldDirectory), nullptr);
-        ASSERT_EQ(chdir(VRSHELL_SOURCE_DIR "/disk"), 0);
+        ASSERT_EQ(chdir(testing_support::DiskFolder().c_str()), 0);
     }
-    void TearDown() override { EXPECT_EQ(chdir(OldDirectory), 0); }
+    void TearDown() override
+    {
+        if (OldDirectory[0] != 0) {
+            EXPECT_EQ(chdir(OldDirectory), 0);
+        }
+    }
 
     char OldDirectory[4096] = {};
 };
@@ -349,13 +386,16 @@ protected:
 TEST_F(MenuOnTheDisk, ItemOpensTheViewerAndTheMenuComesBackOnTheItem)
 {
     bool viewerShown = false, menuBack = false;
-    QueueKey(KeyUp);
+    const int item = testing_support::TextItem();
+    const std::string title(testing_support::DiskItem(item).Title), program(shell::DiskProgram);
+    QueueKey(KeyHome);
+    for (int n = 1; n < item; ++n) QueueKey(KeyDown);
     QueueKey(KeyEnter);
     // The viewer draws on the page that the menu laid over the desktop first.
     QueueAction([&] {
         viewerShown = true;
-        EXPECT_EQ(RowText(3, 23, 61), "Instructions for Playing Vornhold Reach");
-        EXPECT_EQ(AttrAt(3, 23), 0x4F);
+        EXPECT_EQ(CentredText(3, title, 4, 80), title);
+        EXPECT_EQ(AttrAt(3, CentredColumn(title, 4, 80)), 0x4F);
         EXPECT_EQ(CharAt(2, 40), 0xDC);
         EXPECT_EQ(AttrAt(2, 40), 0x10);
         EXPECT_EQ(AttrAt(23, 40), 0x78);
@@ -364,8 +404,8 @@ TEST_F(MenuOnTheDisk, ItemOpensTheViewerAndTheMenuComesBackOnTheItem)
     QueueKey(KeyEsc);
     QueueAction([&] {
         menuBack = true;
-        EXPECT_EQ(RowText(2, 34, 47), "Vornhold Reach");
-        ExpectHighlightOn(OneItem, 1);
+        EXPECT_EQ(CentredText(2, program), program);
+        ExpectHighlightOn(DiskLayout(), item);
     });
     RunUntilInputEnds(GameMenu());
     EXPECT_TRUE(viewerShown);

@@ -9,7 +9,9 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "shell/disk_description.h"
 #include "shell/startup.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 
@@ -87,11 +89,12 @@ TEST(VersionText, IsWrittenThroughTheConsoleAndEndsWithZero)
     std::vector<std::string> lines = ConsoleLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "");
-    EXPECT_EQ(lines[1], "Vornhold Reach Shell version 1.02  (Rev 1)");
-    EXPECT_NE(lines[2].find("Quellmoore Editions"), std::string::npos);
+    const std::string versionLine = testing_support::VersionLine();
+    EXPECT_EQ(lines[1], versionLine);
+    EXPECT_EQ(lines[2], shell::DiskNotice);
     // Written at the cursor in 07h; the earlier screen stays above the text.
     EXPECT_EQ(CharAt(1, 1), 'Q');
-    EXPECT_EQ(RowText(2, 1, 42), lines[1]);
+    EXPECT_EQ(RowText(2, 1, static_cast<int>(versionLine.size())), lines[1]);
     EXPECT_EQ(AttrAt(2, 1), 0x07);
     EXPECT_EQ(CursorShape(), 0x0607);
 }
@@ -102,7 +105,9 @@ TEST(HelpText, ListsTheSwitches)
     EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
     std::vector<std::string> lines = ConsoleLines();
     ASSERT_EQ(lines.size(), 8u);
-    EXPECT_EQ(lines[1], "Vornhold Reach Shell version 1.02");
+    EXPECT_EQ(lines[1], testing_support::HelpVersionLine());
+    EXPECT_EQ(lines[2], shell::DiskCredit);
+    EXPECT_EQ(lines[3], shell::DiskNotice);
     EXPECT_EQ(lines[4], "Command switches:");
     EXPECT_EQ(lines[5], " /NOMOUSE disables mouse input");
     EXPECT_EQ(lines[6], " /VER shows version number");

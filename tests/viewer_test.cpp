@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/environment.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
@@ -30,6 +31,8 @@
 namespace {
 
 using namespace platform::headless;
+using testing_support::CentredColumn;
+using testing_support::CentredText;
 using testing_support::InputCase;
 using testing_support::NumberedLines;
 using testing_support::PrintTo;
@@ -39,7 +42,10 @@ using testing_support::SameScreen;
 using testing_support::ScratchFile;
 using testing_support::ScreenRows;
 
-const std::string Title = "Instructions for Playing Vornhold Reach";
+// The launcher opens the viewer with an item's title; the title bar centres it
+// between columns 4 and 80.
+const std::string Title(testing_support::DiskItem(1).Title);
+const int TitleCol = CentredColumn(Title, 4, 80);
 const std::string EndMarker = " - END OF TEXT - ";
 const std::string StatusText = "F1 Help  \x18\x19 Scroll  PgUp, PgDn Page  F5 Print  SPACE Return";
 constexpr int ScrollCol = 79;
@@ -96,9 +102,10 @@ TEST_F(Viewer, DrawsTitleBarPageScrollBarAndHotKeyLine)
     Check([&] {
         for (int col = 1; col <= 80; ++col) EXPECT_EQ(AttrAt(3, col), col == 2 ? 0x4A : 0x4F) << col;
         EXPECT_EQ(RowText(3, 1, 3), "[\xFE]");
-        EXPECT_EQ(RowText(3, 23, 61), Title);
-        EXPECT_EQ(RowText(3, 4, 22), std::string(19, ' '));
-        EXPECT_EQ(RowText(3, 62, 80), std::string(19, ' '));
+        const int afterTitle = TitleCol + static_cast<int>(Title.size());
+        EXPECT_EQ(CentredText(3, Title, 4, 80), Title);
+        EXPECT_EQ(RowText(3, 4, TitleCol - 1), std::string(static_cast<std::size_t>(TitleCol - 4), ' '));
+        EXPECT_EQ(RowText(3, afterTitle, 80), std::string(static_cast<std::size_t>(81 - afterTitle), ' '));
         EXPECT_EQ(RowText(4, 1, 15), " green heading ");
         EXPECT_EQ(AttrAt(4, 2), 0x2F);
         EXPECT_EQ(RowLine(5), "plain text");
@@ -512,7 +519,7 @@ TEST_F(Viewer, AFileThatShrinksOrGrowsWhileShownIsHarmless)
     QueueAction([&] { std::ofstream(path, std::ios::app) << std::string(100000, 'g') << NumberedLines(3000); });
     for (uint16_t key : {input::KeyHome, input::KeyPgDn, input::KeyEnd, input::KeyPgUp, input::KeyUp})
         QueueKey(key);
-    Check([] { EXPECT_EQ(RowText(3, 23, 61), Title); });
+    Check([] { EXPECT_EQ(CentredText(3, Title, 4, 80), Title); });
     QueueKey(input::KeyEsc);
     View();
 }

@@ -20,6 +20,7 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/e2e/support/viewer_printing.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 
 namespace {
@@ -28,7 +29,7 @@ using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
 
 class FatalSignals : public ::testing::TestWithParam<int> {
 protected:

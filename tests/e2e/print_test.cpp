@@ -19,13 +19,19 @@
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Title = "Instructions for Playing Vornhold Reach";
+// The disk's text item, which the shell opens for printing; the tests put the sample
+// instructions under its name.
+std::string Title() { return std::string(testing_support::DiskItem(testing_support::TextItem()).Title); }
+
+// A line of the printout centred on the 80 columns of the paper.
+std::string Centred(const std::string& text) { return std::string((80 - text.size()) / 2, ' ') + text; }
 
 std::string BytesOf(const fs::path& path)
 {
@@ -46,8 +52,10 @@ class PrintInATerminal : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (testing_support::TextItem() == 0) GTEST_SKIP() << "the disk has no text to print";
         ASSERT_FALSE(Disk.empty());
-        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Disk / "INSTRUCT.TXT");
+        const std::string_view file = testing_support::DiskItem(testing_support::TextItem()).File;
+        fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Disk / std::string(file));
     }
     void TearDown() override
     {
@@ -89,7 +97,7 @@ protected:
 // no page holds more than 55 counted lines, and nothing else reaches the printer.
 void ExpectInstructionsPrintout(const std::string& printed)
 {
-    const std::string opening = "\r\n" + std::string(20, ' ') + Title + "\r\n\r\n  ";
+    const std::string opening = "\r\n" + Centred(Title()) + "\r\n\r\n  ";
     ASSERT_EQ(printed.substr(0, opening.size()), opening);
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(printed.back(), '\f');
@@ -104,7 +112,7 @@ void ExpectInstructionsPrintout(const std::string& printed)
         ASSERT_NE(pageEnd, std::string::npos);
         std::string body = printed.substr(pageStart, pageEnd - pageStart);
         if (page > 1) {
-            std::string header = "\r\n" + std::string(15, ' ') + Title + "  -  Page " + std::to_string(page) + "\r\n\r\n";
+            std::string header = "\r\n" + Centred(Title() + "  -  Page " + std::to_string(page)) + "\r\n\r\n";
             ASSERT_EQ(body.substr(0, header.size()), header) << "page " << page;
             body = body.substr(header.size());
         } else {

@@ -11,13 +11,14 @@
 
 #include "tests/e2e/support/processes.h"
 #include "tests/e2e/support/pty_session.h"
+#include "tests/support/configured_disk.h"
 
 namespace {
 
 using e2e::ChildOf;
 using e2e::Stopped;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
 constexpr std::string_view Prompt = "vrshell-test$ ";
 
 // The program run from an interactive shell with job control, as a user runs it:

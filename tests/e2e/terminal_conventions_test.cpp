@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/e2e/support/viewer_printing.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 
@@ -32,7 +34,7 @@ using testing_support::PrintTo;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
 constexpr std::string_view NoticeHeading = "vrshell needs a terminal of at least 80 x 25";
 
 e2e::SessionOptions ShellIn(const e2e::DiskCopy& disk, int rows = 25, int columns = 80)
@@ -45,24 +47,29 @@ e2e::SessionOptions ShellIn(const e2e::DiskCopy& disk, int rows = 25, int column
     return options;
 }
 
+// The menu's rows: the items, Run, Exit.
+int EntryRow(int entry) { return testing_support::DiskLayout().EntryRows[static_cast<size_t>(entry - 1)]; }
+int RunRow() { return EntryRow(testing_support::DiskItemCount() + 1); }
+int ExitRow() { return EntryRow(testing_support::DiskItemCount() + 2); }
+
 // The menu as it first shows: the highlight on Run, not on Exit.
 bool MenuWithRunHighlighted(e2e::PtySession& s)
 {
-    return e2e::ScreenContains(s, RunEntry) && e2e::CellAt(s, 12, 40).BackgroundIndex == 0 &&
-           e2e::CellAt(s, 14, 40).BackgroundIndex == 7;
+    return e2e::ScreenContains(s, RunEntry) && e2e::CellAt(s, RunRow(), 40).BackgroundIndex == 0 &&
+           e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 7;
 }
 
 struct NoticeInputCase {
     const char* Name;
-    std::string Bytes;
+    std::function<std::string()> Bytes;  // the menu's rows are known once the tests run
 };
 
 class SizeNoticeInput : public ::testing::TestWithParam<NoticeInputCase> {};
 
 // Started in a 60 x 20 window, where the screen's Run entry would lie under the
-// cell (40, 12): Enter or two clicks there would start the game, the right button
-// would leave, Up and Enter would open the viewer. None of it may act on the screen
-// the notice hides.
+// same cell of the window: Enter or two clicks there would start the game, the right
+// button would leave, Up and Enter would open the last item. None of it may act on
+// the screen the notice hides.
 TEST_P(SizeNoticeInput, ActsOnNothing)
 {
     e2e::DiskCopy disk;
@@ -71,7 +78,7 @@ TEST_P(SizeNoticeInput, ActsOnNothing)
     ASSERT_TRUE(e2e::WaitForText(session, "This one is 60 x 20. Enlarge it, or press Esc to leave."))
         << e2e::ScreenText(session);
     EXPECT_TRUE(e2e::ScreenContains(session, NoticeHeading)) << e2e::ScreenText(session);
-    e2e::Send(session, GetParam().Bytes);
+    e2e::Send(session, GetParam().Bytes());
     // The program draws the notice for a new size before it reads input again: once
     // that shows, the bytes above have been read at the notice.
     e2e::Resize(session, 21, 61);
@@ -84,12 +91,14 @@ TEST_P(SizeNoticeInput, ActsOnNothing)
     EXPECT_EQ(e2e::ExitCode(session), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, SizeNoticeInput,
-                         ::testing::Values(NoticeInputCase{"Enter", "\r"}, NoticeInputCase{"UpAndEnter", "\x1b[A\r"},
-                                           NoticeInputCase{"TwoClicksOnRun", e2e::SgrClicks(0, 40, 12, 2)},
-                                           NoticeInputCase{"RightButton", e2e::SgrClicks(2, 40, 12, 1)},
-                                           NoticeInputCase{"AltX", "\x1bx"}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Input, SizeNoticeInput,
+    ::testing::Values(NoticeInputCase{"Enter", [] { return "\r"; }},
+                      NoticeInputCase{"UpAndEnter", [] { return "\x1b[A\r"; }},
+                      NoticeInputCase{"TwoClicksOnRun", [] { return e2e::SgrClicks(0, 40, RunRow(), 2); }},
+                      NoticeInputCase{"RightButton", [] { return e2e::SgrClicks(2, 40, RunRow()); }},
+                      NoticeInputCase{"AltX", [] { return "\x1bx"; }}),
+    testing_support::CaseName());
 
 TEST(SizeNotice, EscLeavesWithZeroAndGivesTheTerminalBack)
 {
@@ -109,9 +118,10 @@ TEST(SizeNotice, EnlargingBringsTheScreenBackExactly)
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, ShellIn(disk)));
     ASSERT_TRUE(e2e::WaitUntil(session, MenuWithRunHighlighted)) << e2e::ScreenText(session);
-    e2e::Send(session, "\x1b[A");  // the highlight to the instructions item
-    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, 10, 40).BackgroundIndex == 0; }))
-        << e2e::ScreenText(session);
+    e2e::Send(session, "\x1b[A");  // the highlight to the last item
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        return e2e::CellAt(s, EntryRow(testing_support::DiskItemCount()), 40).BackgroundIndex == 0;
+    })) << e2e::ScreenText(session);
     std::vector<e2e::CellLook> menu = e2e::Snapshot(session);
     e2e::Resize(session, 24, 80);
     ASSERT_TRUE(e2e::WaitForText(session, "This one is 80 x 24.")) << e2e::ScreenText(session);
@@ -204,7 +214,7 @@ TEST_P(PlainTextSwitches, AnswerOnADumbTerminalWithTheSameText)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(expectedCode, 0);
     EXPECT_EQ(output, expected);
-    EXPECT_NE(output.find("Vornhold Reach Shell version 1.02"), std::string::npos) << output;
+    EXPECT_NE(output.find(testing_support::HelpVersionLine()), std::string::npos) << output;
     EXPECT_FALSE(HasEscape(output));
 }
 
@@ -231,9 +241,10 @@ TEST_P(UnknownTerminals, ShowTheMenuInEightColours)
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartSession(session, options));
     ASSERT_TRUE(e2e::WaitForText(session, RunEntry)) << e2e::ScreenText(session);
-    e2e::CellInfo title = e2e::CellAt(session, 2, 34);
-    EXPECT_EQ(title.Glyph, "V");
-    EXPECT_EQ(title.ForegroundIndex, 6);  // light cyan: cyan, bold
+    std::string row = e2e::RowText(session, 2);
+    int column = 1 + static_cast<int>(row.find_first_not_of(' '));
+    e2e::CellInfo title = e2e::CellAt(session, 2, column);  // the game's name
+    EXPECT_EQ(title.ForegroundIndex, 6);                    // light cyan: cyan, bold
     EXPECT_TRUE(title.Bold);
     EXPECT_EQ(title.BackgroundIndex, 4);
     EXPECT_EQ(e2e::Terminal(session).MouseMode, 0);

@@ -14,6 +14,7 @@
 #include "tests/e2e/support/probe.h"
 #include "tests/e2e/support/processes.h"
 #include "tests/e2e/support/pty_session.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/screen_server.h"
@@ -49,7 +50,7 @@ void ExpectRestored(e2e::PtySession& session)
 struct TextCase {
     const char* Name;
     const char* Switch;
-    const char* Line;
+    std::string Line;
 };
 
 class ConsoleText : public ::testing::TestWithParam<TextCase> {};
@@ -66,7 +67,7 @@ TEST_P(ConsoleText, GoesToStandardOutputWithoutTheFullScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, ConsoleText,
-                         ::testing::Values(TextCase{"Version", "/VER", "Vornhold Reach Shell version 1.02  (Rev 1)"},
+                         ::testing::Values(TextCase{"Version", "/VER", testing_support::VersionLine()},
                                            TextCase{"Help", "/?", " /NOMOUSE disables mouse input"}),
                          testing_support::CaseName());
 

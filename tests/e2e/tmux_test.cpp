@@ -8,14 +8,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/support/disk_copy.h"
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/screen_server.h"
 
@@ -23,9 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::DiskCopy;
+using testing_support::CentredColumn;
+using testing_support::DiskLayout;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
+const std::string Program(shell::DiskProgram);
 constexpr std::string_view PromptMarker = "BEFORE-VRSHELL";
+
+int ItemRow(int item) { return DiskLayout().EntryRows[static_cast<std::size_t>(item - 1)]; }
+int RunRow() { return ItemRow(DiskLayout().ItemCount + 1); }
+int ExitRow() { return DiskLayout().EntryRows.back(); }
 
 // What a user's shell does around the program: something printed before it, and
 // its exit code shown after it.
@@ -80,7 +90,7 @@ protected:
         std::string screen = e2e::CaptureHistory(Tmux);
         EXPECT_NE(screen.find(PromptMarker), std::string::npos) << screen;
         EXPECT_NE(screen.find("EXIT=" + std::to_string(code) + "\n"), std::string::npos) << screen;
-        EXPECT_EQ(screen.find("Vornhold Reach"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(Program), std::string::npos) << screen;
         EXPECT_EQ(e2e::RunTmux(Tmux, {"display-message", "-p", "#{alternate_on}"}).Output, "0\n");
     }
 
@@ -109,18 +119,22 @@ TEST_P(TmuxTerminalTest, MenuIsCentredAndKeysWork)
     ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
 
     int top = (terminal.Rows - 25) / 2, left = (terminal.Columns - 80) / 2;
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 2), "Vornhold Reach"), left + 34);
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 3), "from Quellmoore Editions"), left + 29);
+    const std::string from = "from " + std::string(shell::DiskPublisher);
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 2), Program), left + CentredColumn(Program));
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 3), from), left + CentredColumn(from));
     EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 7), "Use the arrows to select a choice, and press ENTER."), left + 15);
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 10), "Instructions for Playing Vornhold Reach"), left + 21);
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 12), RunEntry), left + 26);
-    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + 14), "<< Exit >>"), left + 36);
+    for (int item = 1; item <= DiskLayout().ItemCount; ++item) {
+        const std::string_view title = testing_support::DiskItem(item).Title;
+        EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + ItemRow(item)), title), left + CentredColumn(title));
+    }
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + RunRow()), RunEntry), left + CentredColumn(RunEntry));
+    EXPECT_EQ(ColumnOf(e2e::PaneRow(Tmux, top + ExitRow()), "<< Exit >>"), left + 36);
     if (top > 0) {
         EXPECT_EQ(e2e::PaneRow(Tmux, top).find_first_not_of(" \n"), std::string::npos);
     }
 
-    // Up reaches the item, End Exit, and Up from there Run; without End the second
-    // Up would wrap to Exit. Each key goes in its own command, as typed.
+    // Up reaches the last item, End Exit, and Up from there Run; without End a second
+    // Up would reach another entry. Each key goes in its own command, as typed.
     for (const char* key : {"Up", "End", "Up", "Enter"}) e2e::SendKeys(Tmux, {key});
     ExpectEndedAndRestored(1);
 }
@@ -161,16 +175,27 @@ TEST_P(TmuxKeyTest, KeysChooseTheExitCode)
     ExpectEndedAndRestored(GetParam().ExitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, TmuxKeyTest,
-                         ::testing::Values(KeyScript{"EscapeLeaves", {"Escape"}, 0},
-                                           KeyScript{"EnterRuns", {"Enter"}, 1},
-                                           KeyScript{"DownReachesExit", {"Down", "Enter"}, 0},
-                                           KeyScript{"UpTwiceWrapsToExit", {"Up", "Up", "Enter"}, 0},
-                                           KeyScript{"DownThriceWrapsToRun", {"Down", "Down", "Down", "Enter"}, 1},
-                                           KeyScript{"HomeThenDownIsRun", {"Home", "Down", "Enter"}, 1},
-                                           KeyScript{"PageDownPageUpThenDownIsRun", {"PageDown", "PageUp", "Down", "Enter"}, 1},
-                                           KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1}),
-                         testing_support::CaseName());
+// The keys, each as often as the menu's items make it needed to reach the entry.
+std::vector<std::string> Keys(std::initializer_list<std::pair<const char*, int>> presses)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, times] : presses) keys.insert(keys.end(), static_cast<std::size_t>(times), key);
+    return keys;
+}
+
+const int Items = testing_support::DiskItemCount();
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, TmuxKeyTest,
+    ::testing::Values(KeyScript{"EscapeLeaves", {"Escape"}, 0}, KeyScript{"EnterRuns", {"Enter"}, 1},
+                      KeyScript{"DownReachesExit", {"Down", "Enter"}, 0},
+                      KeyScript{"UpPastTheItemsWrapsToExit", Keys({{"Up", Items + 1}, {"Enter", 1}}), 0},
+                      KeyScript{"DownAllTheWayRoundIsRun", Keys({{"Down", Items + 2}, {"Enter", 1}}), 1},
+                      KeyScript{"HomeThenDownPastTheItemsIsRun", Keys({{"Home", 1}, {"Down", Items}, {"Enter", 1}}), 1},
+                      KeyScript{"PageDownPageUpThenDownIsRun",
+                                Keys({{"PageDown", 1}, {"PageUp", 1}, {"Down", Items}, {"Enter", 1}}), 1},
+                      KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1}),
+    testing_support::CaseName());
 
 // A session with a client attached, as a user sits at it: the client runs in a
 // pseudo-terminal whose emulator shows what tmux drew, and clicks go into the client
@@ -211,17 +236,17 @@ protected:
 TEST_F(TmuxClientTest, ColoursReachTheClient)
 {
     Attach();
-    EXPECT_TRUE(Highlighted(12, 11)) << "Run entry: yellow on black";
-    e2e::CellInfo title = e2e::CellAt(Client, 2, 34);
-    EXPECT_EQ(title.Glyph, "V");
+    EXPECT_TRUE(Highlighted(RunRow(), 11)) << "Run entry: yellow on black";
+    e2e::CellInfo title = e2e::CellAt(Client, 2, CentredColumn(Program));
+    EXPECT_EQ(title.Glyph, Program.substr(0, 1));
     EXPECT_EQ(title.ForegroundIndex, 14);
     EXPECT_EQ(title.BackgroundIndex, 4);
-    e2e::CellInfo exit = e2e::CellAt(Client, 14, 36);
+    e2e::CellInfo exit = e2e::CellAt(Client, ExitRow(), 36);
     EXPECT_EQ(exit.ForegroundIndex, 1);
     EXPECT_EQ(exit.BackgroundIndex, 7);
     e2e::SendKeys(Tmux, {"Up"});
-    EXPECT_TRUE(Highlighted(10, 14)) << "instruction item: light cyan on black";
-    EXPECT_EQ(e2e::CellAt(Client, 12, 40).BackgroundIndex, 7);
+    EXPECT_TRUE(Highlighted(ItemRow(DiskLayout().ItemCount), 14)) << "instruction item: light cyan on black";
+    EXPECT_EQ(e2e::CellAt(Client, RunRow(), 40).BackgroundIndex, 7);
 }
 
 // A click on another entry moves the highlight there; a click on the highlighted
@@ -231,13 +256,13 @@ TEST_F(TmuxClientTest, ClicksGoThroughTmux)
     Attach();
     ASSERT_TRUE(e2e::WaitUntil(Client, [](e2e::PtySession& s) { return e2e::Terminal(s).MouseMode != 0; }))
         << "tmux did not turn on mouse reporting in its client";
-    Click(14, 40);
-    ASSERT_TRUE(Highlighted(14, 11)) << e2e::ScreenText(Client);
-    Click(10, 20);
-    ASSERT_TRUE(Highlighted(10, 14)) << e2e::ScreenText(Client);
-    Click(12, 60);
-    ASSERT_TRUE(Highlighted(12, 11)) << e2e::ScreenText(Client);
-    Click(12, 60);
+    Click(ExitRow(), 40);
+    ASSERT_TRUE(Highlighted(ExitRow(), 11)) << e2e::ScreenText(Client);
+    Click(ItemRow(1), 20);
+    ASSERT_TRUE(Highlighted(ItemRow(1), 14)) << e2e::ScreenText(Client);
+    Click(RunRow(), 60);
+    ASSERT_TRUE(Highlighted(RunRow(), 11)) << e2e::ScreenText(Client);
+    Click(RunRow(), 60);
     ExpectEndedAndRestored(1);
 }
 
@@ -261,8 +286,8 @@ bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const testin
     options.WorkingDirectory = disk;
     options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
     return e2e::StartSession(session, options) && e2e::WaitUntil(session, [](e2e::PtySession& s) {
-               return e2e::RowText(s, 12).find(RunEntry) != std::string::npos &&
-                      e2e::CellAt(s, 14, 40).BackgroundIndex == 7;
+               return e2e::RowText(s, RunRow()).find(RunEntry) != std::string::npos &&
+                      e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 7;
            });
 }
 
@@ -272,7 +297,7 @@ bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const testin
 void LeaveThroughExit(e2e::PtySession& session)
 {
     e2e::Send(session, "\x1b[B");
-    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, 14, 40).BackgroundIndex == 0; }))
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 0; }))
         << "Down did not reach the Exit entry";
     e2e::Send(session, "\r");
 }
@@ -293,8 +318,8 @@ protected:
 TEST_F(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
 {
     ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Screens, "")) << e2e::ScreenText(Session);
-    EXPECT_EQ(ColumnOf(e2e::RowText(Session, 12), RunEntry), 26);
-    EXPECT_EQ(e2e::CellAt(Session, 12, 40).BackgroundIndex, 0);
+    EXPECT_EQ(ColumnOf(e2e::RowText(Session, RunRow()), RunEntry), CentredColumn(RunEntry));
+    EXPECT_EQ(e2e::CellAt(Session, RunRow(), 40).BackgroundIndex, 0);
     LeaveThroughExit(Session);
     ASSERT_TRUE(e2e::WaitForExit(Session)) << e2e::ScreenText(Session);
     EXPECT_EQ(ReadFile(Disk.Path / "result"), "EXIT=0\n");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/e2e/support/pty_session.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 
@@ -27,8 +28,7 @@ using testing_support::PrintTo;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
-constexpr std::u32string_view Title = U"Instructions for Playing Vornhold Reach";
+const std::string RunEntry = testing_support::RunEntryText();
 constexpr std::u32string_view KeyLine = U"F1 Help  ↑↓ Scroll  PgUp, PgDn Page  F5 Print  SPACE Return";
 constexpr std::u32string_view EndMarker = U" - END OF TEXT - ";
 constexpr const char* KeyUp = "\x1b[A";
@@ -84,15 +84,20 @@ std::string TextProblem(e2e::PtySession& s, const Placement& p, int row, int col
     return "";
 }
 
+// The disk's first text item: the viewer shows it under its title.
+const shell::DiskItem& ShownItem() { return testing_support::DiskItem(testing_support::TextItem()); }
+
 // Title bar with its close box, and the key line.
 std::string FrameProblem(e2e::PtySession& s, const Placement& p)
 {
+    const std::u32string title(ShownItem().Title.begin(), ShownItem().Title.end());
     for (int column = 1; column <= 80; ++column) {
         e2e::CellInfo cell = ScreenCell(s, p, 3, column);
         if (cell.BackgroundIndex != Red) return "title bar column " + std::to_string(column) + " not on red";
     }
     for (auto problem : {CellProblem(s, p, 3, 1, U'[', White, Red), CellProblem(s, p, 3, 2, U'■', LightGreen, Red),
-                         CellProblem(s, p, 3, 3, U']', White, Red), TextProblem(s, p, 3, 23, Title),
+                         CellProblem(s, p, 3, 3, U']', White, Red),
+                         TextProblem(s, p, 3, testing_support::CentredColumn(ShownItem().Title, 4, 80), title),
                          TextProblem(s, p, KeyRow, 11, KeyLine)})
         if (!problem.empty()) return problem;
     return "";
@@ -221,16 +226,18 @@ std::string Differences(const Snapshot& before, const Snapshot& after, const Pla
     return count == 0 ? "" : std::to_string(count) + " cells differ:\n" + report;
 }
 
-// A folder holding the INSTRUCT.TXT of a test, removed afterwards.
+// A folder holding a test's text under the name of the disk's text item, removed afterwards.
 class ViewerInATerminal {
 public:
     explicit ViewerInATerminal(const std::string& text)
     {
-        std::ofstream(Disk / "INSTRUCT.TXT", std::ios::binary) << text;
+        // Without a text item there is nothing to write, and Open fails.
+        if (testing_support::TextItem() == 0) return;
+        std::ofstream(Disk / std::string(ShownItem().File), std::ios::binary) << text;
     }
     ~ViewerInATerminal() { e2e::StopSession(Session); }
 
-    // The shell started in the folder, then Up and Enter on the instructions item.
+    // The shell started in the folder, then Enter on the text item.
     bool Open(const std::string& term, int rows, int columns)
     {
         e2e::SessionOptions options;
@@ -240,8 +247,7 @@ public:
         options.Rows = rows;
         options.Columns = columns;
         if (Disk.empty() || !e2e::StartSession(Session, options) || !e2e::WaitForText(Session, RunEntry)) return false;
-        e2e::Send(Session, KeyUp);
-        e2e::Send(Session, "\r");
+        e2e::Send(Session, testing_support::KeysToItem(testing_support::TextItem(), KeyHome, KeyDown) + "\r");
         return e2e::WaitForText(Session, "F5 Print  SPACE Return");
     }
 

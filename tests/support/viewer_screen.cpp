@@ -1,6 +1,7 @@
 #include "tests/support/viewer_screen.h"
 
 #include "platform/headless/headless_host.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/shell_fixture.h"
 #include "windows/panels.h"
 
@@ -22,6 +23,12 @@ std::string NumberedLines(int n, std::string_view tail)
         text += "\r\n";
     }
     return text;
+}
+
+std::string CentredText(int row, std::string_view text, int left, int right)
+{
+    const int col = CentredColumn(text, left, right);
+    return platform::headless::RowText(row, col, col + static_cast<int>(text.size()) - 1);
 }
 
 std::string RowLine(int row)

@@ -16,4 +16,8 @@ std::string NumberedLines(int n, std::string_view tail = {});
 // after it.
 std::string RowLine(int row);
 
+// What a row shows where a text of this length stands when it is centred between the
+// columns, to compare with the text.
+std::string CentredText(int row, std::string_view text, int left = 1, int right = 80);
+
 }  // namespace testing_support

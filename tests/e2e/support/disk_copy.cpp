@@ -1,13 +1,12 @@
 #include "tests/e2e/support/disk_copy.h"
 
-namespace e2e {
+#include "tests/support/configured_disk.h"
 
-namespace fs = std::filesystem;
+namespace e2e {
 
 DiskCopy::DiskCopy()
 {
-    if (Path.empty()) return;
-    fs::copy_file(fs::path(VRSHELL_SOURCE_DIR) / "disk" / "INSTRUCT.TXT", Path / "INSTRUCT.TXT");
+    if (!Path.empty()) testing_support::CopyDiskFolder(Path.string());
 }
 
 }  // namespace e2e

@@ -1,6 +1,6 @@
 #pragma once
-// A folder of its own with the game disk's instruction file, as the start script runs
-// the shell in; removed with everything in it when the record goes.
+// A folder of its own with the files of the disk the program was built for, as the
+// start script runs the shell in; removed with everything in it when the record goes.
 
 #include <filesystem>
 

@@ -1,13 +1,16 @@
 #include "tests/e2e/support/viewer_printing.h"
 
+#include "tests/support/configured_disk.h"
+
 namespace e2e {
 
 namespace {
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
 constexpr std::string_view ViewerKeys = "F5 Print";
 constexpr std::string_view ReadyNotice = "Get printer ready.";
-constexpr const char* KeyUp = "\x1b[A";
+constexpr const char* KeyHome = "\x1b[H";
+constexpr const char* KeyDown = "\x1b[B";
 constexpr const char* KeyF5 = "\x1b[15~";
 
 }  // namespace
@@ -24,8 +27,7 @@ bool OpenInstructions(PtySession& session, const std::string& disk, const std::v
 bool OpenInstructions(PtySession& session, const SessionOptions& options)
 {
     if (!StartSession(session, options) || !WaitForText(session, RunEntry)) return false;
-    Send(session, KeyUp);
-    Send(session, "\r");
+    Send(session, testing_support::KeysToItem(testing_support::TextItem(), KeyHome, KeyDown) + "\r");
     return WaitForText(session, ViewerKeys);
 }
 
