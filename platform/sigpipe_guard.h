@@ -28,7 +28,7 @@ auto WithoutSigpipe(Call call)
     sigemptyset(&raised);
     if (!pipeWasPending && sigismember(&pending, SIGPIPE) == 1) sigaddset(&raised, SIGPIPE);
     if (!sizeWasPending && sigismember(&pending, SIGXFSZ) == 1) sigaddset(&raised, SIGXFSZ);
-    timespec noWait {};
+    timespec noWait{};
     while (sigtimedwait(&raised, nullptr, &noWait) > 0) {
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -48,23 +48,23 @@ constexpr size_t InputPerCall = 64 * 1024;
 constexpr uint64_t DrainQuietMs = 150, DrainLimitMs = 2000;
 
 // The control sequences that set the terminal up and give it back, one a line.
-constexpr const char* AlternateScreenOn = "\x1b[?1049h";   // a screen of our own; the user's is kept
-constexpr const char* AlternateScreenOff = "\x1b[?1049l";  // the user's screen again, as it was
-constexpr const char* AutoWrapOff = "\x1b[?7l";            // the last column can be written without a scroll
-constexpr const char* AutoWrapOn = "\x1b[?7h";
-constexpr const char* MouseClicksOn = "\x1b[?1000h";       // report presses and releases
-constexpr const char* MouseDragOn = "\x1b[?1002h";         // and motion while a button is held
-constexpr const char* MouseSgrOn = "\x1b[?1006h";          // in the SGR form, which has room for any cell
-constexpr const char* MouseSgrOff = "\x1b[?1006l";
-constexpr const char* MouseDragOff = "\x1b[?1002l";
-constexpr const char* MouseClicksOff = "\x1b[?1000l";
-constexpr const char* AttributesOff = "\x1b[0m";           // the terminal's own colours, no bold or reverse
-constexpr const char* CursorShown = "\x1b[?25h";
-constexpr const char* CursorHidden = "\x1b[?25l";
-constexpr const char* CursorHome = "\x1b[H";               // the top left cell
-constexpr const char* ScreenErased = "\x1b[2J";            // every cell blank
-constexpr const char* LinuxToneDefault = "\x1b[10]";       // Linux console: the bell's own pitch again
-constexpr const char* LinuxToneLengthDefault = "\x1b[11]"; // and its own length
+constexpr const char* AlternateScreenOn = "\x1b[?1049h";    // a screen of our own; the user's is kept
+constexpr const char* AlternateScreenOff = "\x1b[?1049l";   // the user's screen again, as it was
+constexpr const char* AutoWrapOff = "\x1b[?7l";             // the last column is written without a scroll
+constexpr const char* AutoWrapOn = "\x1b[?7h";              // line wrap again, as a shell expects it
+constexpr const char* MouseClicksOn = "\x1b[?1000h";        // report presses and releases
+constexpr const char* MouseDragOn = "\x1b[?1002h";          // and motion while a button is held
+constexpr const char* MouseSgrOn = "\x1b[?1006h";           // in the SGR form, which has room for any cell
+constexpr const char* MouseSgrOff = "\x1b[?1006l";          // back to the old form of reports
+constexpr const char* MouseDragOff = "\x1b[?1002l";         // no motion reports
+constexpr const char* MouseClicksOff = "\x1b[?1000l";       // no reports at all: the terminal's own selection
+constexpr const char* AttributesOff = "\x1b[0m";            // the terminal's own colours, no bold or reverse
+constexpr const char* CursorShown = "\x1b[?25h";            // the cursor the user had
+constexpr const char* CursorHidden = "\x1b[?25l";           // no cursor over the size notice
+constexpr const char* CursorHome = "\x1b[H";                // the top left cell
+constexpr const char* ScreenErased = "\x1b[2J";             // every cell blank
+constexpr const char* LinuxToneDefault = "\x1b[10]";        // Linux console: the bell's own pitch again
+constexpr const char* LinuxToneLengthDefault = "\x1b[11]";  // and its own length
 
 TerminalCaps Caps;
 KeyDecoder Decoder;
@@ -114,8 +114,8 @@ std::string SetUpBytes()
 
 void BuildRestoreBytes()
 {
-    std::string restore = std::string(MouseSgrOff) + MouseDragOff + MouseClicksOff + AttributesOff + CursorShown +
-                          AutoWrapOn;
+    std::string restore =
+        std::string(MouseSgrOff) + MouseDragOff + MouseClicksOff + AttributesOff + CursorShown + AutoWrapOn;
     // Blank, as the PC's screen is left: where the terminal has no second screen (or,
     // as GNU screen may, ignores it), the last picture would otherwise stay.
     restore += std::string(CursorHome) + ScreenErased;
@@ -149,9 +149,8 @@ void OnSignal(int number)
 // Signals whose default action ends the program, other than the user's break: a
 // crash, or a signal nobody should send us. The program dies of them as it would
 // have, with the terminal given back first.
-constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGSYS,  SIGTRAP,
-                                SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU, SIGXFSZ,
-                                SIGVTALRM, SIGPROF};
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGSYS,  SIGTRAP,   SIGPIPE,
+                                SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
 // Only async-signal-safe calls: give the terminal back, then die as the signal says.
 void OnFatalSignal(int number)
