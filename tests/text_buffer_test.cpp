@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -200,6 +201,40 @@ TEST_F(TextBufferTest, ForwardRefillFromWhereTheLastReadEndedDoesNotSeek)
     LoadWindow(file.Handle, 5, 13, 0);
     EXPECT_EQ(CallsSince(before).Seeks, 1u);
     EXPECT_EQ(WindowStart, 0);
+}
+
+// The file is cut (or grows) after its size was taken. A refill that gets fewer bytes than it
+// asked for ends the text with its last byte, so that what the buffer held before is
+// never served as the file's; a refill that gets every byte leaves the end alone.
+TEST_F(TextBufferTest, AShortRefillEndsTheTextWithItsLastByte)
+{
+    struct Case {
+        const char* Name;
+        int64_t CutTo;   // the file's size after the cut
+        int64_t Lo;      // the forward request after it
+        int64_t TextEnd; // TextFileSize afterwards, from the refill's start
+    };
+    const int64_t quarter = BufferSizeFor(platform::LargestFreeBlock()) / 4;
+    const Case cases[] = {
+        {"CutInsideTheRefill", 30000, 35000, 30000},
+        {"CutBeforeTheRefill", 0, 35000, 35000 - quarter},
+        {"GrownMeanwhile", 80000, 35000, 50000},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = NumberedBytes(50000);
+        ScratchFile file(bytes);
+        ReadThroughTextBuffer(file);
+        LoadWindow(file.Handle, 0, 32, 0);
+        std::filesystem::resize_file(file.Path, static_cast<uintmax_t>(c.CutTo));
+        LoadWindow(file.Handle, c.Lo, c.Lo + 8, c.Lo - quarter);
+        EXPECT_EQ(TextFileSize, c.TextEnd) << c.Name;
+        for (int64_t p = std::max(WindowStart, c.Lo - 100); p < TextFileSize; ++p)
+            ASSERT_EQ(TextBuffer[p - WindowStart], static_cast<uint8_t>(bytes[static_cast<size_t>(p)])) << c.Name << p;
+        // A request behind the window refills again and finds the file as it is.
+        LoadWindow(file.Handle, 10, 18, 10 - quarter);
+        EXPECT_EQ(TextFileSize, std::min(c.CutTo, c.TextEnd)) << c.Name;
+        FreeTextBuffer();
+    }
 }
 
 // Whatever the request (negative, past the end, a start that would not cover it, an

@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,12 +12,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/events.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "platform/printer_port.h"
 #include "tests/support/configured_disk.h"
 #include "tests/support/environment.h"
 #include "tests/support/named_case.h"
@@ -513,11 +517,11 @@ TEST_F(Viewer, AFileThatShrinksOrGrowsWhileShownIsHarmless)
     const std::string path = file->Path;
     QueueKey(input::KeyPgDn);
     QueueAction([&] { std::filesystem::resize_file(path, 100); });
-    for (uint16_t key : {input::KeyEnd, input::KeyUp, input::KeyPgUp, input::KeyHome, input::KeyEnter,
-                         input::KeyDown, input::KeyEnd})
+    // Cut to less than a page, the text is all on the last page, where Enter would leave.
+    for (uint16_t key : {input::KeyEnd, input::KeyUp, input::KeyPgUp, input::KeyHome, input::KeyDown, input::KeyEnd})
         QueueKey(key);
     QueueAction([&] { std::ofstream(path, std::ios::app) << std::string(100000, 'g') << NumberedLines(3000); });
-    for (uint16_t key : {input::KeyHome, input::KeyPgDn, input::KeyEnd, input::KeyPgUp, input::KeyUp})
+    for (uint16_t key : {input::KeyHome, input::KeyEnter, input::KeyPgDn, input::KeyEnd, input::KeyPgUp, input::KeyUp})
         QueueKey(key);
     Check([] { EXPECT_EQ(CentredText(3, Title, 4, 80), Title); });
     QueueKey(input::KeyEsc);
@@ -573,6 +577,71 @@ TEST_F(Viewer, AHugeFileIsReadABufferOrTwoPerCommand)
     const char* names[] = {"Down", "PgDn", "End", "Up", "Home"};
     for (size_t i = 1; i < reads.size(); ++i) EXPECT_LE(reads[i] - reads[i - 1], 3u) << names[i - 1];
 }
+
+// The file changes while the viewer waits for a key; the key then acts on the file as
+// it is, and no line of the old text is shown again.
+struct ChangeCase {
+    const char* Name;
+    int Lines;                      // the file at the start: NumberedLines(Lines)
+    std::vector<uint16_t> Before;   // keys before the change
+    std::function<void(const std::string& path)> Change;
+    uint16_t Key;                   // the key after the change
+    int FirstLine, LastLine;        // the page afterwards, NumberedLines(.., Tail)
+    std::string Tail;
+    int Beeps;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.Name; }
+
+std::vector<std::string> NumberedPage(int first, int last, const std::string& tail)
+{
+    std::vector<std::string> lines = NumberedPage(first, last);
+    for (int i = 0; i <= last - first && i < 19; ++i) lines[static_cast<size_t>(i)] += tail;
+    return lines;
+}
+
+class ChangedWhileShown : public Viewer, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedWhileShown, TheNextKeyActsOnTheFileAsItIsNow)
+{
+    const ChangeCase& c = GetParam();
+    Write(NumberedLines(c.Lines));
+    const std::string path = file->Path;
+    for (uint16_t key : c.Before) QueueKey(key);
+    QueueAction([&] { c.Change(path); });
+    QueueKey(c.Key);
+    Check([&] {
+        EXPECT_EQ(PageLines(), NumberedPage(c.FirstLine, c.LastLine, c.Tail));
+        EXPECT_EQ(BeepCount(), c.Beeps);
+    });
+    QueueKey(input::KeyEsc);
+    View();
+}
+
+void Rewrite(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedWhileShown,
+    ::testing::Values(
+        ChangeCase{"RewrittenShorterThenHome", 100, {input::KeyPgDn},
+                   [](const std::string& path) { Rewrite(path, NumberedLines(30, " new")); },
+                   input::KeyHome, 1, 19, " new", 0},
+        ChangeCase{"CutAboveThePageThenDown", 100, {input::KeyPgDn, input::KeyPgDn},
+                   [](const std::string& path) { std::filesystem::resize_file(path, NumberedLines(5).size()); },
+                   input::KeyDown, 1, 5, "", 1},
+        ChangeCase{"CutToNothingThenUp", 100, {input::KeyPgDn},
+                   [](const std::string& path) { std::filesystem::resize_file(path, 0); },
+                   input::KeyUp, 1, 0, "", 1},
+        ChangeCase{"GrownThenDown", 5, {},
+                   [](const std::string& path) {
+                       std::ofstream(path, std::ios::binary | std::ios::app)
+                           << NumberedLines(40).substr(NumberedLines(5).size());
+                   },
+                   input::KeyDown, 2, 20, "", 0}),
+    testing_support::CaseName());
 
 class Printing : public Viewer {
 protected:
@@ -642,6 +711,117 @@ TEST_F(Printing, AFileCutBeforePrintingLeavesAWorkingViewer)
     Check([] { EXPECT_EQ(PageLines(), NumberedPage(1, 4)); });
     QueueKey(input::KeyEsc);
     View();
+}
+
+// The file's own lines in a printout, without the margin: page headers and the title
+// are centred, and begin with more than the margin's two spaces.
+std::vector<std::string> TextLinesOf(const std::string& printout)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < printout.size()) {
+        size_t end = printout.find("\r\n", at);
+        if (end == std::string::npos) end = printout.size();
+        std::string line = printout.substr(at, end - at);
+        if (line.size() > 2 && line.starts_with("  ") && line[2] != ' ') lines.push_back(line.substr(2));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> NumberedLineList(int count, const std::string& tail)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back("line " + std::to_string(i) + tail);
+    return lines;
+}
+
+// The viewer holds the first bytes of the file it opened; a file moved over its name
+// meanwhile is printed whole, and the viewer goes on showing the file it has open.
+TEST_F(Printing, AFileReplacedUnderItsNameIsPrintedAsTheNewFile)
+{
+    Write(NumberedLines(5000));
+    const std::string path = file->Path;
+    QueueKey(input::KeyPgDn);
+    ScreenRows before;
+    Check([&] { before = RowsShown(); });
+    QueueAction([&] {
+        std::ofstream(path + ".new", std::ios::binary) << NumberedLines(300, " replaced");
+        std::filesystem::rename(path + ".new", path);
+    });
+    QueueKey(input::KeyF5);
+    QueueKey(input::KeyEnter);
+    Check([&] { EXPECT_TRUE(SameScreen(before, RowsShown())); });
+    QueueKey(input::KeyEnd);
+    Check([] { EXPECT_EQ(PageLines(), NumberedPage(4983, 5000)); });
+    QueueKey(input::KeyEsc);
+    View();
+    EXPECT_EQ(TextLinesOf(Printed()), NumberedLineList(300, " replaced"));
+    EXPECT_TRUE(Printed().ends_with("line 300 replaced\r\n\f"));
+}
+
+// The printer is a FIFO whose reader cuts the file to nothing once the first line has
+// come through. The pipe holds only so much, so the shell has read at most a few
+// buffers by then: it prints what it had read, in order, and ends the printout there.
+TEST_F(Printing, AFileCutWhilePrintingIsPrintedAsFarAsItsBytesWereRead)
+{
+    const int lines = 100000;  // about 1.2 MB
+    const std::string fifo = printerDir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETFL, 0);
+    // Holds the FIFO open for writing, so that the reader meets its end only once the
+    // shell's end is closed as well.
+    const int holder = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(holder, 0);
+    lpt1.Set(fifo.c_str());
+    testing_support::StartWithViewerBackdrop();
+    Write(NumberedLines(lines));
+    const std::string path = file->Path;
+
+    std::string printed;
+    std::thread slowReader([&] {
+        char piece[4096];
+        bool cut = false;
+        for (;;) {
+            ssize_t n = read(reader, piece, sizeof piece);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            printed.append(piece, static_cast<size_t>(n));
+            if (!cut && printed.find("  line 1\r\n") != std::string::npos) cut = truncate(path.c_str(), 0) == 0;
+        }
+    });
+    {
+        // Also when the viewer fails, so that the reader meets the FIFO's end.
+        struct Ending {
+            int Holder;
+            std::thread& Reader;
+            ~Ending()
+            {
+                close(Holder);
+                platform::PrinterOpen();  // closes the shell's end of the FIFO
+                Reader.join();
+            }
+        } ending{holder, slowReader};
+        QueueKey(input::KeyF5);
+        QueueKey(input::KeyEnter);
+        Check([] {
+            EXPECT_EQ(PageLines(), NumberedPage(1, 0)) << "the viewer follows the cut";
+            EXPECT_TRUE(EndMarkerShown());
+        });
+        QueueKey(input::KeyEsc);
+        View();
+    }
+    close(reader);
+
+    const std::vector<std::string> text = TextLinesOf(printed);
+    ASSERT_FALSE(text.empty());
+    EXPECT_LT(text.size(), static_cast<size_t>(lines / 4));
+    for (size_t i = 0; i + 1 < text.size(); ++i) ASSERT_EQ(text[i], "line " + std::to_string(i + 1)) << i;
+    EXPECT_TRUE(("line " + std::to_string(text.size())).starts_with(text.back()))
+        << "the last line printed, " << text.back() << ", is the start of line " << text.size();
+    EXPECT_TRUE(printed.ends_with("\r\n\f")) << "the printout ends as usual";
 }
 
 }  // namespace

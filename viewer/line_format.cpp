@@ -46,11 +46,12 @@ void FormatLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, bool
     int64_t taken = 0;
     std::size_t lengthBeforeSpace = 0;
     int64_t lastSpace = 0;
-    const int64_t left = TextFileSize - pos;
     const std::size_t full = static_cast<std::size_t>(std::max<int16_t>(width, 0));
     uint8_t c = pos < TextFileSize ? ByteAt(pos) : 0;
     line = "";
-    while (taken < left && line.size() < full && !IsBreak(c)) {
+    // TextFileSize is read afresh at every step: a refill that finds the file shorter
+    // ends the text where its bytes end.
+    while (taken < TextFileSize - pos && line.size() < full && !IsBreak(c)) {
         if (c == Space) {
             lengthBeforeSpace = line.size();
             lastSpace = taken;
@@ -61,15 +62,13 @@ void FormatLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, bool
             line.Append(std::string_view(reinterpret_cast<const char*>(&c), 1));
         }
         ++taken;
-        if (pos + taken < TextFileSize) {
-            LoadWindow(file, pos + taken, pos + taken + 8, pos + taken - BufferSize / 4);
-            c = ByteAt(pos + taken);
-        }
+        if (pos + taken < TextFileSize) LoadWindow(file, pos + taken, pos + taken + 8, pos + taken - BufferSize / 4);
+        if (pos + taken < TextFileSize) c = ByteAt(pos + taken);
     }
 
     // A full line is cut after its last space when that space lies in the second half,
     // unless a break or the file's last byte follows anyway.
-    if (lengthBeforeSpace > full / 2 && taken < left - 1 && !IsBreak(c)) {
+    if (lengthBeforeSpace > full / 2 && taken < TextFileSize - pos - 1 && !IsBreak(c)) {
         line.Truncate(lengthBeforeSpace + 1);
         taken = lastSpace + 1;
     }
@@ -102,6 +101,11 @@ void FindLineStart(platform::FileHandle file, int64_t& pos, int16_t w)
     do {
         --pos;
         LoadWindow(file, pos - 5, pos, pos - BufferSize / 2);
+        // A refill that found the file shorter ended the text before pos: so does the scan.
+        if (pos >= TextFileSize) {
+            pos = TextFileSize;
+            return;
+        }
         c = ByteAt(pos);
         if (IsPrintable(c)) seen = true;
         ++count;
@@ -110,6 +114,8 @@ void FindLineStart(platform::FileHandle file, int64_t& pos, int16_t w)
     if (pos > 0) ++pos;
 }
 
+// The text may end earlier while the lines are formatted (a refill that found the file
+// shorter); the forward steps stop there, as a step at the end takes no byte.
 void PreviousLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, int16_t width)
 {
     const int64_t target = std::min(pos, TextFileSize);
@@ -118,7 +124,7 @@ void PreviousLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, in
     do {
         start = pos;
         FormatLine(file, pos, line, true, width);
-    } while (pos < target && !(LineStartLost && pos + 1 >= target));
+    } while (pos < std::min(target, TextFileSize) && !(LineStartLost && pos + 1 >= target));
     pos = start;
 }
 

@@ -26,6 +26,7 @@ struct ViewerState {
     int64_t TopPos = 0;  // start of the line on text row 1
     int16_t RowBytes[MaxTextRows + 1] = {};  // [r] for text row r = 1 .. Height - 1; 0 past the end
     int16_t ThumbRow = 0;                    // 0 while the whole track is shaded
+    int64_t KnownSize = 0;                   // the file's size the page was drawn for
 
     platform::String255 FileName;
     platform::String255 Title;

@@ -54,6 +54,9 @@ void PrintFile(std::string_view fileName, std::string_view title)
     windows::MessageBox("Printing...", "", windows::BoxAbortable);
     StartJob(title);
     AllocTextBuffer();
+    // The viewer's bytes came through its own handle, and the file by this name may
+    // have been replaced since: the printout reads everything afresh from byte 0.
+    DiscardWindow();
     // The viewer holds the same file open, so this fails only when no handle is left
     // or the disk has gone; then nothing is printed, not even the form feed.
     platform::FileHandle file = 0;

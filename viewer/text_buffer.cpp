@@ -48,6 +48,11 @@ void LoadWindow(platform::FileHandle file, int64_t lo, int64_t hi, int64_t start
     uint16_t got = 0;
     platform::ReadFile(file, TextBuffer, static_cast<uint16_t>(BufferSize), got);
     WindowStart = start;
+    // The file is shorter than its size said (cut since, or a read that failed): the
+    // buffer beyond what came holds bytes of an earlier read, which must not be shown.
+    if (got < BufferSize) TextFileSize = std::min<int64_t>(TextFileSize, start + got);
 }
+
+void DiscardWindow() { WindowStart = EmptyWindow; }
 
 }  // namespace viewer

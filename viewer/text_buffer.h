@@ -22,6 +22,11 @@ void AllocTextBuffer();
 void FreeTextBuffer();
 // Every position from lo to hi below TextFileSize is in the buffer afterwards; when it
 // was not, the buffer is refilled from start on (moved only as far as the range needs).
+// A refill that gets fewer bytes than it asked for ends the text with the last byte
+// read: TextFileSize is lowered to it, never raised.
 void LoadWindow(platform::FileHandle file, int64_t lo, int64_t hi, int64_t start);
+// The bytes held no longer stand for the file (another handle, or a file that changed):
+// the next request reads.
+void DiscardWindow();
 
 }  // namespace viewer

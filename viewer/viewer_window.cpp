@@ -200,11 +200,30 @@ void PageDownOrLeave(ViewerState& v)
         v.ViewerDone = true;
 }
 
+// Printing opened the file by its name again, and that may be another file by now:
+// the viewer goes on with the size of its own.
 void Print(ViewerState& v)
 {
     PrintFile(v.FileName, v.Title);
     AllocTextBuffer();
+    TextFileSize = v.KnownSize;
     RedrawFromTop(v);
+}
+
+// The file was cut, rewritten or extended under the viewer, or a refill found it
+// shorter: the bytes held are no longer its own, and the page may lie past its end.
+// The viewer takes the new size and draws the page again from a position inside it.
+void FollowFileSize(ViewerState& v)
+{
+    int64_t size = TextFileSize;
+    platform::FileSize(v.File, size);
+    if (size == v.KnownSize && TextFileSize == v.KnownSize) return;
+    v.KnownSize = TextFileSize = size;
+    DiscardWindow();
+    if (v.TopPos < size)
+        RedrawFromTop(v);
+    else
+        ShowEnd(v);
 }
 
 void ActOnKey(ViewerState& v)
@@ -244,10 +263,13 @@ void RunCommands(ViewerState& v)
 {
     v.ViewerDone = false;
     while (!v.ViewerDone) {
+        FollowFileSize(v);
         if (!MoreBelow(v)) DrawEndMarker(v);
         AddZones(v);
         input::WaitEvent();
         windows::FlushKeyboard();
+        // The file may have changed while the viewer waited; the command acts on it as it is now.
+        FollowFileSize(v);
         if (input::LastZone > 0) ActOnZone(v);
         ActOnKey(v);
     }
@@ -282,6 +304,7 @@ void ViewFile(int16_t top, int16_t left, int16_t height, int16_t width, std::str
     input::SaveHotZones(v.SavedZones);
     TextFileSize = 0;
     platform::FileSize(v.File, TextFileSize);
+    v.KnownSize = TextFileSize;
     AllocTextBuffer();
     v.CurPos = 0;
     DrawWindow(v);

@@ -24,6 +24,54 @@ std::string StringCap(const char* name)
     return value;
 }
 
+// A string with one numeric parameter, split around the number it expands to. Only
+// strings that expand to plain text around one decimal number qualify; one with
+// padding or with anything else that depends on the number is left unused.
+NumberedString NumberedCap(const char* name)
+{
+    std::string cap = StringCap(name);
+    if (cap.empty() || cap.find("$<") != std::string::npos) return {};
+    auto expand = [&](int n) { return std::string(tiparm(cap.c_str(), n)); };
+    constexpr int Probe = 4321, Check = 7;
+    std::string probed = expand(Probe);
+    for (int offset : {0, 1}) {
+        std::string number = std::to_string(Probe + offset);
+        size_t at = probed.find(number);
+        if (at == std::string::npos || probed.find(number, at + 1) != std::string::npos) continue;
+        NumberedString s{true, probed.substr(0, at), probed.substr(at + number.size()), offset};
+        if (expand(Check) == s.Before + std::to_string(Check + offset) + s.After) return s;
+    }
+    return {};
+}
+
+// A plain string, unused where it carries padding.
+std::string PlainCap(const char* name)
+{
+    std::string cap = StringCap(name);
+    return cap.find("$<") == std::string::npos ? cap : std::string();
+}
+
+TerminalStrings ReadStrings()
+{
+    TerminalStrings t;
+    t.CarriageReturn = PlainCap("cr");
+    t.LineDown = PlainCap("cud1");
+    t.LineUp = PlainCap("cuu1");
+    t.CellRight = PlainCap("cuf1");
+    t.CellLeft = PlainCap("cub1");
+    t.Down = NumberedCap("cud");
+    t.Up = NumberedCap("cuu");
+    t.Right = NumberedCap("cuf");
+    t.Left = NumberedCap("cub");
+    t.ToColumn = NumberedCap("hpa");
+    t.ToRow = NumberedCap("vpa");
+    t.EraseLine = PlainCap("el");
+    t.EraseCells = NumberedCap("ech");
+    t.ScrollUp = NumberedCap("indn");
+    t.ScrollDown = NumberedCap("rin");
+    return t;
+}
+
 struct NamedKey {
     const char* Name;
     PcKey Key;
@@ -117,6 +165,7 @@ TerminalCaps ReadTerminalCaps(int fd)
     caps.BackspaceIsCtrlH = StringCap("kbs") == "\b";
     caps.ScrollRegion = !StringCap("csr").empty();
     caps.BackColourErase = tigetflag(const_cast<char*>("bce")) == 1;
+    caps.Strings = ReadStrings();
     for (const NamedKey& k : NamedKeys) {
         std::string bytes = StringCap(k.Name);
         if (bytes.size() >= 2 && bytes[0] == '\x1b') caps.Keys.push_back(KeyString{bytes, k.Key, k.Modifiers});

@@ -28,6 +28,7 @@ struct TerminalCaps {
     bool BackspaceIsCtrlH = false;
     int EscapeDelayMs = DefaultEscapeDelayMs;  // how long a lone Esc may be the start of a key
     std::vector<KeyString> Keys;
+    TerminalStrings Strings;    // cursor motions and erases for the frame writer
 };
 
 // Reads the description of the terminal on fd (TERM); an unset or unknown TERM counts

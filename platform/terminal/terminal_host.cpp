@@ -455,6 +455,7 @@ void HostStart()
     Settings.Utf8 = Caps.Utf8;
     Settings.ScrollRegion = Caps.ScrollRegion;
     Settings.BackColourErase = Caps.BackColourErase;
+    Settings.Strings = Caps.Strings;
     BuildRestoreBytes();
     MachineSetup setup;
     setup.Display = Adapter::Vga;
