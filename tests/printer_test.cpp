@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -332,27 +331,22 @@ TEST_F(PrinterTest, ARetriedPieceIsSentWholeAgain)
 }
 
 // A file-size limit on this process, so that a file printer takes only the first bytes
-// of a piece and fails the rest (EFBIG, with SIGXFSZ ignored), until it is lifted.
+// of a piece and fails the rest (EFBIG; the printer port keeps the SIGXFSZ that comes
+// with it from ending the process), until it is lifted.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        previousHandler = signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &previous);
         rlimit limited = previous;
         limited.rlim_cur = bytes;
         EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     }
-    ~FileSizeLimit()
-    {
-        Lift();
-        signal(SIGXFSZ, previousHandler);
-    }
+    ~FileSizeLimit() { Lift(); }
     void Lift() { setrlimit(RLIMIT_FSIZE, &previous); }
 
 private:
     rlimit previous {};
-    sighandler_t previousHandler = SIG_DFL;
 };
 
 struct PartialCase {

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,22 @@ bool EnvironmentIs(const char* name, std::string_view value)
     return v != nullptr && value == v;
 }
 
+bool EnvironmentSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// The settings that hold whatever terminfo says.
+void ReadEnvironment(TerminalCaps& caps)
+{
+    const char* term = std::getenv("TERM");
+    caps.Term = term != nullptr ? term : "";
+    caps.EscapeDelayMs = EscapeDelayOf(std::getenv("ESCDELAY"));
+    caps.Utf8 = LocaleIsUtf8();
+    caps.LinuxConsole = caps.Term == "linux";
+}
+
 }  // namespace
 
 bool LocaleIsUtf8()
@@ -110,18 +127,34 @@ bool LocaleIsUtf8()
     return utf8;
 }
 
+int EscapeDelayOf(const char* value)
+{
+    if (value == nullptr || *value == '\0') return DefaultEscapeDelayMs;
+    long delay = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return DefaultEscapeDelayMs;
+        delay = std::min<long>(delay * 10 + (*c - '0'), LongestEscapeDelayMs);
+    }
+    return static_cast<int>(delay);
+}
+
 TerminalCaps ReadTerminalCaps(int fd)
 {
     TerminalCaps caps;
-    caps.Utf8 = LocaleIsUtf8();
-    caps.LinuxConsole = EnvironmentIs("TERM", "linux");
+    ReadEnvironment(caps);
+    bool noColour = EnvironmentSet("NO_COLOR");
     int error = 0;
-    if (std::getenv("TERM") == nullptr || setupterm(nullptr, fd, &error) != 0) {
-        caps.Colours = 8;
+    if (caps.Term.empty() || setupterm(nullptr, fd, &error) != 0) {
+        // setupterm refuses a hardcopy terminal (error 1); others are unknown to it.
+        caps.FullScreen = error != 1;
+        caps.Colours = noColour ? 0 : 8;
         return caps;
     }
+    // A terminal that can only write on, line after line: no screen to draw on.
+    caps.FullScreen = !StringCap("cup").empty();
+    caps.AltScreen = !StringCap("smcup").empty();
     int colours = tigetnum(const_cast<char*>("colors"));
-    caps.Colours = colours >= 8 ? colours : 0;
+    caps.Colours = colours >= 8 && !noColour ? colours : 0;
     caps.TrueColour = caps.Colours > 0 && (EnvironmentIs("COLORTERM", "truecolor") || EnvironmentIs("COLORTERM", "24bit"));
     // The Linux console's description names a mouse key, but the console reports
     // the mouse only through gpm, if at all. GNU screen (STY set, no tmux inside)

@@ -237,9 +237,9 @@ TEST_F(PrintInATerminal, APrinterConnectedBeforeYGetsThePrintout)
     LeaveViewerAndMenu();
 }
 
-// A file-size limit set on the running shell (SIGXFSZ ignored, as the shell inherits
-// it) makes the printout file take the first bytes of a line's text and fail the rest.
-// After Y the text goes on from the first byte the file did not take.
+// A file-size limit set on the running shell makes the printout file take the first
+// bytes of a line's text and fail the rest (EFBIG, and a SIGXFSZ that must not end the
+// shell). After Y the text goes on from the first byte the file did not take.
 TEST_F(PrintInATerminal, APieceTheFileTookPartlyGoesOnAfterYWithNoByteTwice)
 {
     const fs::path printout = Disk / "printout";
@@ -252,9 +252,7 @@ TEST_F(PrintInATerminal, APieceTheFileTookPartlyGoesOnAfterYWithNoByteTwice)
     while (cut + 1 < expected.size() && !(isText(expected[cut - 1]) && isText(expected[cut]))) ++cut;
     ASSERT_LT(cut + 1, expected.size());
     std::ofstream(printout, std::ios::binary | std::ios::trunc).flush();
-    sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
     OpenInstructions(printout.string());
-    signal(SIGXFSZ, previous);
     rlimit limit {};
     ASSERT_EQ(prlimit(Session->Child, RLIMIT_FSIZE, nullptr, &limit), 0);
     const rlimit unlimited = limit;

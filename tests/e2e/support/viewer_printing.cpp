@@ -22,6 +22,11 @@ bool OpenInstructions(PtySession& session, const std::string& disk, const std::v
     options.Program = VRSHELL_BINARY;
     options.WorkingDirectory = disk;
     options.Environment = environment;
+    return OpenInstructions(session, options);
+}
+
+bool OpenInstructions(PtySession& session, const SessionOptions& options)
+{
     if (!StartSession(session, options) || !WaitForText(session, RunEntry)) return false;
     Send(session, testing_support::KeysToItem(testing_support::TextItem(), KeyHome, KeyDown) + "\r");
     return WaitForText(session, ViewerKeys);
