@@ -2,10 +2,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <string>
+#include <new>
 
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/printer_faults.h"
 
 namespace platform {
 
@@ -15,12 +16,25 @@ namespace {
 
 std::atomic<bool> BreakFlag{false};
 
-void RuntimeExitHook() { HostRestore(); }
+bool Failing = false;
+
+// The reasons of print faults go to the terminal the shell has just handed back.
+void RuntimeExitHook()
+{
+    HostRestore();
+    ReportPrinterFaults();
+}
+
+// Called by operator new when memory is exhausted. It ends the program here instead of
+// throwing: with no memory left there may be none for the exception either.
+void OutOfMemory() { FatalError("out of memory"); }
 
 }  // namespace
 
 void InitRuntime(int argc, char** argv)
 {
+    std::set_new_handler(OutOfMemory);
+    Failing = false;
     SetCommandLine(argc, argv);
     BreakFlag = false;
     ExitProc = RuntimeExitHook;
@@ -46,9 +60,18 @@ void CheckBreak()
 
 void FatalError(std::string_view what)
 {
-    RunExitHooks();
-    std::string line = "vrshell: " + std::string(what) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    // The line is put together without the heap, which may be what failed; a hook that
+    // fails again ends the program without the hooks after it.
+    constexpr std::string_view Prefix = "vrshell: ";
+    char line[256];
+    size_t length = Prefix.copy(line, sizeof line);
+    length += what.copy(line + length, sizeof line - length - 1);
+    line[length++] = '\n';
+    if (!Failing) {
+        Failing = true;
+        RunExitHooks();
+    }
+    std::fwrite(line, 1, length, stderr);
     std::fflush(stderr);
     HostExit(InternalFailureExitCode);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Writing to a printer whose reader or server has gone answers EPIPE, and the SIGPIPE
-// that comes with it must not end the shell: the signal is held back during the call
-// and taken if the call raised it, so the failure comes back as the call's result.
+// Writing to a printer whose reader or server has gone answers EPIPE, and writing a
+// printer file past the file size limit answers EFBIG. The SIGPIPE or SIGXFSZ that
+// comes with them must not end the shell: both are held back during the call and
+// taken if the call raised them, so the failure comes back as the call's result.
 
 #include <signal.h>
 
@@ -12,18 +13,23 @@ namespace platform {
 template <typename Call>
 auto WithoutSigpipe(Call call)
 {
-    sigset_t pipeOnly, previous, pending;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    sigset_t writeSignals, previous, pending;
+    sigemptyset(&writeSignals);
+    sigaddset(&writeSignals, SIGPIPE);
+    sigaddset(&writeSignals, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &writeSignals, &previous);
     sigpending(&pending);
-    bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    bool pipeWasPending = sigismember(&pending, SIGPIPE) == 1;
+    bool sizeWasPending = sigismember(&pending, SIGXFSZ) == 1;
     auto result = call();
     int callError = errno;
     sigpending(&pending);
-    if (!alreadyPending && sigismember(&pending, SIGPIPE) == 1) {
-        timespec noWait {};
-        sigtimedwait(&pipeOnly, nullptr, &noWait);
+    sigset_t raised;
+    sigemptyset(&raised);
+    if (!pipeWasPending && sigismember(&pending, SIGPIPE) == 1) sigaddset(&raised, SIGPIPE);
+    if (!sizeWasPending && sigismember(&pending, SIGXFSZ) == 1) sigaddset(&raised, SIGXFSZ);
+    timespec noWait{};
+    while (sigtimedwait(&raised, nullptr, &noWait) > 0) {
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = callError;

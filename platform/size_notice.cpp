@@ -14,10 +14,10 @@ constexpr uint16_t EscKeyCode = 0x011B;
 
 std::vector<std::string> NoticeLines(int columns, int rows)
 {
-    return {"vrshell needs a terminal of at least " + std::to_string(NeededColumns) + " x " +
-                std::to_string(NeededRows),
-            "This one is " + std::to_string(columns) + " x " + std::to_string(rows) +
-                ". Enlarge it, or press Esc to leave."};
+    return {
+        "vrshell needs a terminal of at least " + std::to_string(NeededColumns) + " x " + std::to_string(NeededRows),
+        "This one is " + std::to_string(columns) + " x " + std::to_string(rows) +
+            ". Enlarge it, or press Esc to leave."};
 }
 
 // Words go on a row while they fit; a word longer than the row is cut.

@@ -1,12 +1,13 @@
 #include "printing/printer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "input/events.h"
 #include "input/keyboard.h"
 #include "platform/console.h"
-#include "platform/cups_printer.h"
 #include "platform/printer_port.h"
+#include "platform/spooler.h"
 #include "windows/message_box.h"
 
 namespace printing {
@@ -24,6 +25,9 @@ constexpr std::size_t PageWidth = 80;
 constexpr char FormFeed = '\x0C';
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view PageLiteral = "  -  Page ";
+
+// The printer failed the last piece and the user did not have it sent again.
+bool PrinterFailed;
 
 uint16_t WriteChannel(std::string_view text)
 {
@@ -50,6 +54,15 @@ platform::String255 Centred(std::string_view s)
     return line;
 }
 
+// A key waiting is read, so keys typed while printing reach neither the viewer nor the
+// next question; Esc stops the printout.
+void TakeWaitingKey()
+{
+    if (!platform::KeyPressed()) return;
+    input::LastKey = input::PollKey();
+    if (input::LastKey == input::KeyEsc) AbortFlag = true;
+}
+
 char AnswerLetter()
 {
     auto c = static_cast<char>(input::LastKey & 0xFF);
@@ -74,14 +87,12 @@ void InitPrinting()
     PrintPage = 1;
     LinesPerPage = 55;
     AbortFlag = false;
+    PrinterFailed = false;
 }
 
 void PrintText(std::string_view s)
 {
-    if (platform::KeyPressed()) {
-        input::LastKey = input::PollKey();
-        if (input::LastKey == input::KeyEsc) AbortFlag = true;
-    }
+    TakeWaitingKey();
     if (AbortFlag) return;
     if (PrintLineNo > LinesPerPage) NewPrintPage();
     // A stop answered at the page break stops this piece too.
@@ -122,19 +133,32 @@ void PrintPageHeader()
     PrintLineNo = static_cast<int16_t>(PrintLineNo + 2);
 }
 
+// An Esc that ended the printer's wait stops the printout at once, with no question.
+// The bytes the printer took before a fault are not sent again.
 void PrintRetry(uint16_t result, std::string_view text)
 {
+    if (result != 0) TakeWaitingKey();
     while (result != 0 && !AbortFlag) {
+        text.remove_prefix(std::min(platform::PrinterAccepted(), text.size()));
         windows::MessageBox("Paper out or printer not ready.", "Try again?", windows::BoxQuestion);
-        if (AnswerLetter() != 'Y') AbortFlag = true;
-        result = AbortFlag ? 0 : WriteChannel(text);
+        if (AnswerLetter() == 'Y') result = WriteChannel(text);
+        else AbortFlag = true;
     }
+    PrinterFailed = result != 0;
 }
 
 void NamePrintJob(std::string_view title) { platform::SpoolerJobName(title); }
 
-void EjectPage() { WriteChannel(std::string_view(&FormFeed, 1)); }
+// A printer that failed and was given up on gets nothing more: the form feed would
+// only open a new job, or stall, again. An Esc that ended the form feed's wait stops
+// the job like any other, rather than reaching the viewer.
+void EjectPage()
+{
+    bool givenUp = AbortFlag && PrinterFailed;
+    PrinterFailed = false;
+    if (!givenUp && WriteChannel(std::string_view(&FormFeed, 1)) != 0) TakeWaitingKey();
+}
 
-uint16_t EndPrintJob() { return platform::PrinterEndJob(); }
+uint16_t EndPrintJob() { return platform::PrinterEndJob(AbortFlag); }
 
 }  // namespace printing

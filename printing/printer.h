@@ -29,14 +29,17 @@ void PrintCentered(std::string_view s);
 void NewPrintPage();
 void PrintPageHeader();
 // Called after every write with its result and exactly what it was to send: on a
-// fault the user is asked, and the whole piece goes out again for each Y.
+// fault the user is asked, and what the printer has not taken of the piece goes out
+// again for each Y.
 void PrintRetry(uint16_t result, std::string_view text);
 
 // The name under which a print spooler lists the coming printouts.
 void NamePrintJob(std::string_view title);
-// Sends the closing form feed of a job, unasked and whatever it gives.
+// Sends the closing form feed of a job, unasked and whatever it gives; a printer that
+// failed when the user stopped the job gets none.
 void EjectPage();
-// Completes the printout on the port (a spooler job): 0, or a fault.
+// Ends the printout on the port: a spooler job completes, or is cancelled when the
+// user stopped it. 0, or a fault.
 uint16_t EndPrintJob();
 
 }  // namespace printing

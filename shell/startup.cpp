@@ -43,11 +43,12 @@ void ReadCommandLine()
 {
     for (int i = 1; i <= platform::ParamCount(); ++i) {
         platform::String80 word = UpperCased(platform::ParamStr(i));
-        if (word == "/VER")
+        // The GNU words answer as the PC's switches, for those who try them first.
+        if (word == "/VER" || word == "--VERSION")
             ShowVersion = true;
         else if (word == "/NOMOUSE")
             NoMouse = true;
-        else if (word == "/?")
+        else if (word == "/?" || word == "--HELP")
             ShowHelp = true;
     }
 }

@@ -1,15 +1,20 @@
 // Printing through the system's spooler, against a real IPP printer and a private
 // CUPS server on loopback.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "platform/cups_printer.h"
 #include "platform/dos.h"
+#include "platform/printer_faults.h"
 #include "platform/printer_port.h"
+#include "platform/spooler.h"
 #include "tests/support/environment.h"
 #include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
@@ -74,7 +79,7 @@ TEST_F(SpoolerTest, PrinterUriGetsThePrintoutUnchangedAsOneJob)
         EXPECT_EQ(Write(piece), 0);
         printout += piece;
     }
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
@@ -82,9 +87,9 @@ TEST_F(SpoolerTest, EachPrintoutIsAJobOfItsOwn)
 {
     platform::SpoolerSelect(servers.PrinterUri);
     EXPECT_EQ(Write("first printout\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_EQ(Write("second printout\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"first printout\x0c", "second printout\x0c"})) << Printed(servers);
 }
 
@@ -97,7 +102,7 @@ TEST_F(SpoolerTest, PrinterOffFaultsAtOnceAndPrintsOnceItIsBack)
     ASSERT_TRUE(e2e::StartIppPrinter(servers));
     EXPECT_EQ(Write("\r\n"), 0);
     EXPECT_EQ(Write("text\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"\r\ntext\x0c"})) << Printed(servers);
 }
 
@@ -122,7 +127,7 @@ TEST_F(SpoolerTest, ConnectionLostMidJobPrintsTheWholePrintoutAfterY)
     printout += piece;
     EXPECT_EQ(Write("\x0c"), 0);
     printout += "\x0c";
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
@@ -132,7 +137,7 @@ TEST_F(SpoolerTest, EmptyWritesKeepTheDocumentGoing)
 {
     platform::SpoolerSelect(servers.PrinterUri);
     for (const char* piece : {"", "\r\n", "", "  text", "", "\r\n\x0c"}) EXPECT_EQ(Write(piece), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"\r\n  text\r\n\x0c"})) << Printed(servers);
 }
 
@@ -143,23 +148,22 @@ TEST_F(SpoolerTest, PrintoutThatNeverCompletedEndsWithAFault)
     platform::SpoolerSelect(servers.PrinterUri);
     ASSERT_EQ(Write("delivered\r\n"), 0);
     e2e::StopIppPrinter(servers);
-    EXPECT_NE(platform::SpoolerEndJob(), 0);
+    EXPECT_NE(platform::SpoolerEndJob(false), 0);
     ASSERT_TRUE(e2e::StartIppPrinter(servers));
     EXPECT_EQ(Write("next printout\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"next printout\x0c"})) << Printed(servers);
 }
 
 TEST_F(SpoolerTest, CupsDefaultAndNamedQueueSendToTheirPrinter)
 {
     StartCups();
-    EXPECT_TRUE(platform::SpoolerHasDefault());
-    platform::SpoolerSelect("cups:");
+    EXPECT_TRUE(platform::SpoolerSelectDefault());
     EXPECT_EQ(Write("default destination\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     platform::SpoolerSelect("cups:vrshell");
     EXPECT_EQ(Write("named queue\x0c"), 0);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     // The queue sends its jobs one after the other, each once the printer has finished
     // the one before.
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {"default destination\x0c", "named queue\x0c"}, CupsDeadline))
@@ -174,23 +178,44 @@ TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
     platform::PrinterOpen();
     std::string printout = "\r\n  text\r\n\x0c";
     EXPECT_EQ(platform::PrinterWrite(printout.data(), printout.size()), 0);
-    EXPECT_EQ(platform::PrinterEndJob(), 0);
+    EXPECT_EQ(platform::PrinterEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
+}
+
+// What the shell tells on standard error once it has ended.
+std::string ReportedFaults()
+{
+    std::FILE* capture = std::tmpfile();
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    platform::ReportPrinterFaults();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, capture)) > 0;) text.append(chunk, n);
+    std::fclose(capture);
+    return text;
 }
 
 struct FaultCase {
     const char* Name;
     const char* Setting;  // "" for a CUPS server that is not there
+    const char* Reported;  // how the line on standard error begins
 };
 
 class SpoolerFaultTest : public SpoolerTest, public ::testing::WithParamInterface<FaultCase> {};
 
+// Each write faults; the cause is told once, after the shell ends.
 TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
 {
+    platform::ForgetPrinterFaults();
     std::string setting = GetParam().Setting;
     if (setting.empty()) {
         cupsServer.Set(("127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort())).c_str());
-        EXPECT_FALSE(platform::SpoolerHasDefault());
+        EXPECT_FALSE(platform::SpoolerSelectDefault());
         setting = "cups:";
     } else {
         StartCups();
@@ -198,13 +223,21 @@ TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
     platform::SpoolerSelect(setting);
     EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
     EXPECT_EQ(Write("\r\n"), platform::ErrorWriteFault);
-    EXPECT_EQ(platform::SpoolerEndJob(), 0);
+    EXPECT_EQ(platform::SpoolerEndJob(false), 0);
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {})) << Printed(servers);
+    const std::string reported = ReportedFaults();
+    EXPECT_TRUE(reported.starts_with(GetParam().Reported)) << reported;
+    EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
 }
 
-INSTANTIATE_TEST_SUITE_P(Destinations, SpoolerFaultTest,
-                         ::testing::Values(FaultCase {"NoServer", ""}, FaultCase {"UnknownQueue", "cups:nosuchqueue"},
-                                           FaultCase {"RefusingQueue", "cups:closed"}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, SpoolerFaultTest,
+    ::testing::Values(FaultCase {"NoServer", "",
+                                 "vrshell: printing to the CUPS default destination failed: cannot connect to 127.0.0.1:"},
+                      FaultCase {"UnknownQueue", "cups:nosuchqueue",
+                                 "vrshell: printing to cups:nosuchqueue failed: no such queue\n"},
+                      FaultCase {"RefusingQueue", "cups:closed",
+                                 "vrshell: printing to cups:closed failed: the queue does not accept jobs\n"}),
+    testing_support::CaseName());
 
 }  // namespace

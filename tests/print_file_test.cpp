@@ -84,6 +84,7 @@ protected:
     testing_support::ScratchDirectory Scratch{"vrshell-lpt"};
     std::string PrinterDirectory = Scratch.Path.string();
     std::string Printout = PrinterDirectory + "/printout";
+    std::string Port = PrinterDirectory + "/lpt1";
     testing_support::EnvironmentSetting Lpt1{"VRSHELL_LPT1"};
     std::unique_ptr<ScratchFile> Viewed;
 
@@ -106,6 +107,21 @@ protected:
     {
         testing_support::ReadThroughTextBuffer(*Viewed);
         viewer::LoadWindow(Viewed->Handle, 0, 10, 0);
+    }
+    // LPT1 is a link to /dev/full, so the first piece fails and the question comes,
+    // until the test connects it to the printout file.
+    void StartWithAFailingPrinter(const std::string& text)
+    {
+        ASSERT_EQ(symlink("/dev/full", Port.c_str()), 0);
+        Start(Port);
+        Create(text);
+        QueueKey(input::KeyEnter);
+        QueueBoxCheck("Paper out or printer not ready.", "Try again?");
+    }
+    void ConnectThePrinter()
+    {
+        unlink(Port.c_str());
+        ASSERT_EQ(symlink(Printout.c_str(), Port.c_str()), 0);
     }
     void Print(const std::string& title = LauncherTitle)
     {
@@ -240,21 +256,28 @@ TEST_F(PrintFileTest, OtherKeysTypedWhilePrintingAreDiscarded)
 // form feed still goes out.
 TEST_F(PrintFileTest, EscAfterARetryStopsBetweenPiecesAndTheFormFeedStillGoesOut)
 {
-    std::string port = PrinterDirectory + "/lpt1";
-    ASSERT_EQ(symlink("/dev/full", port.c_str()), 0);
-    Start(port);
-    Create(NumberedLines(10));
-    QueueKey(input::KeyEnter);
-    QueueBoxCheck("Paper out or printer not ready.", "Try again?");
+    ASSERT_NO_FATAL_FAILURE(StartWithAFailingPrinter(NumberedLines(10)));
     QueueAction([&] {
-        unlink(port.c_str());
-        ASSERT_EQ(symlink(Printout.c_str(), port.c_str()), 0);
+        ConnectThePrinter();
         TypeAhead(KeyLowerY);
         TypeAhead(input::KeyEsc);
     });
     PrintFile(Viewed->Path, LauncherTitle);
     EXPECT_EQ(BoxesSeen, 1);
     EXPECT_EQ(BytesOf(Printout), "\r\n\f");
+    ExpectLeftAsTheViewerExpects();
+}
+
+// The printer that failed is connected before the user answers N: it gets nothing
+// more, not even the closing form feed.
+TEST_F(PrintFileTest, APrinterGivenUpAtTheQuestionGetsNoFormFeed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithAFailingPrinter(NumberedLines(10)));
+    QueueAction([&] { ConnectThePrinter(); });
+    QueueKey(KeyLowerN);
+    PrintFile(Viewed->Path, LauncherTitle);
+    EXPECT_EQ(BoxesSeen, 1);
+    EXPECT_EQ(BytesOf(Printout), "");
     ExpectLeftAsTheViewerExpects();
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,6 +281,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 2}),
     testing_support::CaseName());
 
+// The first key is read before the piece goes out; the Esc behind it is waiting when
+// the printer fails, as when Esc ends a printer's wait, and stops the job with no
+// question (a question would wait for input the test did not queue).
+TEST_F(PrinterTest, AnEscWaitingWhenThePrinterFailsStopsWithoutTheQuestion)
+{
+    StartWithPort("/dev/full");
+    TypeAhead(KeyX);
+    TypeAhead(input::KeyEsc);
+    PrintLineNo = 5;
+    PrintLine("x");
+    EXPECT_TRUE(AbortFlag);
+    EXPECT_EQ(input::LastKey, input::KeyEsc);
+    EXPECT_EQ(PrintLineNo, 5);
+}
+
 TEST_F(PrinterTest, AStopAnsweredAtThePageBreakPrintsNothingMore)
 {
     Touch(Printout);
@@ -313,6 +329,55 @@ TEST_F(PrinterTest, ARetriedPieceIsSentWholeAgain)
     EXPECT_EQ(Questions, 1);
     EXPECT_EQ(PrintLineNo, 4);
 }
+
+// A file-size limit on this process, so that a file printer takes only the first bytes
+// of a piece and fails the rest (EFBIG; the printer port keeps the SIGXFSZ that comes
+// with it from ending the process), until it is lifted.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit() { Lift(); }
+    void Lift() { setrlimit(RLIMIT_FSIZE, &previous); }
+
+private:
+    rlimit previous {};
+};
+
+struct PartialCase {
+    const char* Name;
+    rlim_t Limit;  // the bytes of the piece the printer takes before it fails
+};
+
+class PrinterPartialWrite : public PrinterTest, public ::testing::WithParamInterface<PartialCase> {};
+
+// After Y the printer gets the rest of the piece from the first byte it did not take:
+// no byte is printed twice or lost.
+TEST_P(PrinterPartialWrite, YContinuesWhereThePrinterStopped)
+{
+    StartPrinting();
+    const std::string text = "0123456789abcdefghij";
+    {
+        FileSizeLimit limit(GetParam().Limit);
+        QueueQuestionCheck();
+        QueueAction([&] { limit.Lift(); });
+        QueueKey(KeyLowerY);
+        PrintLine(text);
+    }
+    EXPECT_EQ(BytesOf(Printout), text + "\r\n");
+    EXPECT_EQ(Questions, 1);
+    EXPECT_FALSE(AbortFlag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, PrinterPartialWrite,
+                         ::testing::Values(PartialCase{"NothingTaken", 0}, PartialCase{"HalfTaken", 10},
+                                           PartialCase{"AllButTheLastByte", 19}),
+                         testing_support::CaseName());
 
 // Targets that cannot take a printout: each gives the question, never a crash or a hang.
 struct FaultCase {

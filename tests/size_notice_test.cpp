@@ -53,8 +53,9 @@ std::string Joined(const std::vector<platform::NoticeRow>& notice)
 TEST(SizeNotice, NarrowWindowBreaksTheLinesAtBlanks)
 {
     std::vector<platform::NoticeRow> notice = platform::SizeNotice(20, 24);
-    EXPECT_EQ(Joined(notice), "vrshell needs a terminal of at least 80 x 25 This one is 20 x 24. Enlarge it, or press "
-                              "Esc to leave.");
+    EXPECT_EQ(Joined(notice),
+              "vrshell needs a terminal of at least 80 x 25 This one is 20 x 24. Enlarge it, or press "
+              "Esc to leave.");
     for (const platform::NoticeRow& row : notice) {
         EXPECT_LE(row.Column + static_cast<int>(row.Text.size()), 20) << row.Text;
         EXPECT_GE(row.Column, 0) << row.Text;
@@ -80,7 +81,8 @@ TEST(SizeNotice, RowsThatDoNotFitAreLeftOut)
 TEST(SizeNotice, EscLeavesWithCodeZeroOtherKeysAreDropped)
 {
     testing_support::StartShell();
-    for (uint16_t key : std::initializer_list<uint16_t>{0x1C0D, 0x3920, 0x4800, 0x0100, 0x001B}) platform::SizeNoticeKey(key);
+    for (uint16_t key : std::initializer_list<uint16_t>{0x1C0D, 0x3920, 0x4800, 0x0100, 0x001B})
+        platform::SizeNoticeKey(key);
     EXPECT_EQ(testing_support::ExitCodeOf([] { platform::SizeNoticeKey(0x011B); }), 0);
 }
 

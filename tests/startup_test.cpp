@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{"NoMouseAndVersion", {"/nomouse", "/VER"}, true, false, true},
                       CommandLineCase{"HelpAndVersion", {"/?", "/ver"}, true, true, false},
                       CommandLineCase{"OverlongWord", {"/VER" + EightyMore}, false, false, false},
+                      CommandLineCase{"GnuVersion", {"--version"}, true, false, false},
+                      CommandLineCase{"GnuHelpInAnyCase", {"--Help"}, false, true, false},
+                      CommandLineCase{"GnuWordWithOneDash", {"-version"}, false, false, false},
+                      CommandLineCase{"GnuWordLengthened", {"--versions"}, false, false, false},
                       // DOS splits the tail at every code of 20h or less, tabs included.
                       CommandLineCase{"ControlCodesSplitWords", {"x\t/?\x01/NOMOUSE"}, false, true, true}),
     testing_support::CaseName());
@@ -137,6 +142,20 @@ TEST(StartUp, AnInternalFailureStillRunsTheExitHooks)
 {
     StartShell();
     EXPECT_EQ(ExitCodeOf([] { platform::FatalError("out of memory"); }), 254);
+    EXPECT_EQ(CursorShape(), 0x0607);
+}
+
+// With no memory left there may be none for an exception either: operator new ends
+// the program itself, with the exit hooks, the line and 254.
+TEST(StartUp, MemoryExhaustedEndsTheProgramWithoutAnException)
+{
+    StartShell();
+    std::new_handler outOfMemory = std::get_new_handler();
+    ASSERT_NE(outOfMemory, nullptr);
+    ::testing::internal::CaptureStderr();
+    int code = ExitCodeOf([&] { outOfMemory(); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vrshell: out of memory\n");
+    EXPECT_EQ(code, 254);
     EXPECT_EQ(CursorShape(), 0x0607);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// Brings a terminal from the frame it shows to the emulated PC's text screen: only
-// the cells that changed, a cursor move only where the cursor is not already, SGR
-// only where the shown attribute changes. Rows that moved by one row, as when the
-// viewer scrolls its text, go out as a scroll of their band where the terminal can
-// scroll a region. Pure code: the caller writes the bytes.
+// Brings a terminal from the frame it shows to the emulated PC's text screen in as few
+// bytes as it can: per row, the cheapest mix of writing cells (changed ones, and
+// unchanged ones where that is shorter than moving over them), the shortest cursor
+// motion the terminal offers, SGR only where the rendition changes, and erasing runs
+// of blanks where the terminal erases in our colours. Rows that moved by one row, as
+// when the viewer scrolls its text, go out as a scroll of their band where the
+// terminal can scroll a region. Pure code: the caller writes the bytes.
 
 #include <array>
 #include <cstdint>
@@ -15,6 +17,23 @@ constexpr int ScreenColumns = 80, ScreenRows = 25, ScreenCells = ScreenColumns *
 
 enum class ColourMode { Monochrome, Ansi8, Ansi16, TrueColour };
 
+// A terminfo string with one number in it: Before, the decimal of n + Offset, After.
+struct NumberedString {
+    bool Present = false;
+    std::string Before, After;
+    int Offset = 0;
+};
+
+// The terminal's own strings that the writer uses where they are shorter than its
+// absolute moves and spaces. Empty or absent: the terminal has no such string.
+struct TerminalStrings {
+    std::string CarriageReturn, LineDown, LineUp, CellRight, CellLeft;  // cr, cud1, cuu1, cuf1, cub1
+    NumberedString Down, Up, Right, Left, ToColumn, ToRow;              // cud, cuu, cuf, cub, hpa, vpa
+    std::string EraseLine;                                              // el
+    NumberedString EraseCells;                                          // ech
+    NumberedString ScrollUp, ScrollDown;                                // indn, rin
+};
+
 struct FrameSettings {
     ColourMode Colours = ColourMode::Ansi16;
     bool Utf8 = true;
@@ -22,14 +41,15 @@ struct FrameSettings {
     int Columns = ScreenColumns, Rows = ScreenRows;  // the terminal's size
     bool ScrollRegion = false;     // rows between margins can be scrolled (terminfo csr)
     bool BackColourErase = false;  // cleared cells take the current background (terminfo bce)
+    TerminalStrings Strings;
 };
 
 // What the terminal shows, as far as we have told it.
 struct Frame {
     std::array<uint16_t, ScreenCells> Cells{};  // character low, attribute high, as in video memory
     bool Valid = false;                         // false: the next frame repaints everything
-    int CursorRow = -1, CursorColumn = -1;      // screen cell under the terminal's cursor, -1 unknown
-    std::string Sgr;                            // the rendition last sent, empty when unknown
+    int CursorRow = -1, CursorColumn = -1;      // terminal cell of the cursor (0-based), each -1 unknown
+    int SgrAttr = -1;                           // the attribute whose rendition was last sent, -1 unknown
     int CursorShown = -1;                       // 0 hidden, 1 shown, -1 unknown
 };
 

@@ -292,9 +292,22 @@ uint16_t ButtonBit(int button)
     return button < 3 ? Bits[button] : 0;
 }
 
+// A step of the wheel (buttons 4 and 5, code 64 and 65) is the arrow key it means:
+// the PC mouse has no wheel, and the shell then does what Up or Down does. Sideways
+// steps and the extra buttons are dropped.
+void WheelReport(std::vector<InputEvent>& events, int code, bool release)
+{
+    bool step = !release && (code & 32) == 0 && (code & 3) < 2;
+    if (step) EmitKey(events, (code & 1) ? PcKey::Down : PcKey::Up, 0);
+}
+
 void MouseReport(KeyDecoder& d, std::vector<InputEvent>& events, int code, int column, int row, bool release)
 {
-    if (code & (64 | 128)) return;  // wheel and extra buttons: the PC mouse has none
+    if (code & 128) return;
+    if (code & 64) {
+        WheelReport(events, code, release);
+        return;
+    }
     int button = code & 3;
     bool motion = (code & 32) != 0;
     if (release)

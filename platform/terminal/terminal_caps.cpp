@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,54 @@ std::string StringCap(const char* name)
     char* value = tigetstr(const_cast<char*>(name));
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
     return value;
+}
+
+// A string with one numeric parameter, split around the number it expands to. Only
+// strings that expand to plain text around one decimal number qualify; one with
+// padding or with anything else that depends on the number is left unused.
+NumberedString NumberedCap(const char* name)
+{
+    std::string cap = StringCap(name);
+    if (cap.empty() || cap.find("$<") != std::string::npos) return {};
+    auto expand = [&](int n) { return std::string(tiparm(cap.c_str(), n)); };
+    constexpr int Probe = 4321, Check = 7;
+    std::string probed = expand(Probe);
+    for (int offset : {0, 1}) {
+        std::string number = std::to_string(Probe + offset);
+        size_t at = probed.find(number);
+        if (at == std::string::npos || probed.find(number, at + 1) != std::string::npos) continue;
+        NumberedString s{true, probed.substr(0, at), probed.substr(at + number.size()), offset};
+        if (expand(Check) == s.Before + std::to_string(Check + offset) + s.After) return s;
+    }
+    return {};
+}
+
+// A plain string, unused where it carries padding.
+std::string PlainCap(const char* name)
+{
+    std::string cap = StringCap(name);
+    return cap.find("$<") == std::string::npos ? cap : std::string();
+}
+
+TerminalStrings ReadStrings()
+{
+    TerminalStrings t;
+    t.CarriageReturn = PlainCap("cr");
+    t.LineDown = PlainCap("cud1");
+    t.LineUp = PlainCap("cuu1");
+    t.CellRight = PlainCap("cuf1");
+    t.CellLeft = PlainCap("cub1");
+    t.Down = NumberedCap("cud");
+    t.Up = NumberedCap("cuu");
+    t.Right = NumberedCap("cuf");
+    t.Left = NumberedCap("cub");
+    t.ToColumn = NumberedCap("hpa");
+    t.ToRow = NumberedCap("vpa");
+    t.EraseLine = PlainCap("el");
+    t.EraseCells = NumberedCap("ech");
+    t.ScrollUp = NumberedCap("indn");
+    t.ScrollDown = NumberedCap("rin");
+    return t;
 }
 
 struct NamedKey {
@@ -50,6 +99,22 @@ bool EnvironmentIs(const char* name, std::string_view value)
     return v != nullptr && value == v;
 }
 
+bool EnvironmentSet(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+}
+
+// The settings that hold whatever terminfo says.
+void ReadEnvironment(TerminalCaps& caps)
+{
+    const char* term = std::getenv("TERM");
+    caps.Term = term != nullptr ? term : "";
+    caps.EscapeDelayMs = EscapeDelayOf(std::getenv("ESCDELAY"));
+    caps.Utf8 = LocaleIsUtf8();
+    caps.LinuxConsole = caps.Term == "linux";
+}
+
 }  // namespace
 
 bool LocaleIsUtf8()
@@ -62,18 +127,34 @@ bool LocaleIsUtf8()
     return utf8;
 }
 
+int EscapeDelayOf(const char* value)
+{
+    if (value == nullptr || *value == '\0') return DefaultEscapeDelayMs;
+    long delay = 0;
+    for (const char* c = value; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return DefaultEscapeDelayMs;
+        delay = std::min<long>(delay * 10 + (*c - '0'), LongestEscapeDelayMs);
+    }
+    return static_cast<int>(delay);
+}
+
 TerminalCaps ReadTerminalCaps(int fd)
 {
     TerminalCaps caps;
-    caps.Utf8 = LocaleIsUtf8();
-    caps.LinuxConsole = EnvironmentIs("TERM", "linux");
+    ReadEnvironment(caps);
+    bool noColour = EnvironmentSet("NO_COLOR");
     int error = 0;
-    if (std::getenv("TERM") == nullptr || setupterm(nullptr, fd, &error) != 0) {
-        caps.Colours = 8;
+    if (caps.Term.empty() || setupterm(nullptr, fd, &error) != 0) {
+        // setupterm refuses a hardcopy terminal (error 1); others are unknown to it.
+        caps.FullScreen = error != 1;
+        caps.Colours = noColour ? 0 : 8;
         return caps;
     }
+    // A terminal that can only write on, line after line: no screen to draw on.
+    caps.FullScreen = !StringCap("cup").empty();
+    caps.AltScreen = !StringCap("smcup").empty();
     int colours = tigetnum(const_cast<char*>("colors"));
-    caps.Colours = colours >= 8 ? colours : 0;
+    caps.Colours = colours >= 8 && !noColour ? colours : 0;
     caps.TrueColour = caps.Colours > 0 && (EnvironmentIs("COLORTERM", "truecolor") || EnvironmentIs("COLORTERM", "24bit"));
     // The Linux console's description names a mouse key, but the console reports
     // the mouse only through gpm, if at all. GNU screen (STY set, no tmux inside)
@@ -84,6 +165,7 @@ TerminalCaps ReadTerminalCaps(int fd)
     caps.BackspaceIsCtrlH = StringCap("kbs") == "\b";
     caps.ScrollRegion = !StringCap("csr").empty();
     caps.BackColourErase = tigetflag(const_cast<char*>("bce")) == 1;
+    caps.Strings = ReadStrings();
     for (const NamedKey& k : NamedKeys) {
         std::string bytes = StringCap(k.Name);
         if (bytes.size() >= 2 && bytes[0] == '\x1b') caps.Keys.push_back(KeyString{bytes, k.Key, k.Modifiers});

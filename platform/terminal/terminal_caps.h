@@ -1,6 +1,6 @@
 #pragma once
 // What the terminal can do, from its terminfo description, the environment
-// (TERM, COLORTERM) and the locale.
+// (TERM, COLORTERM, NO_COLOR, ESCDELAY) and the locale.
 
 #include <string>
 #include <vector>
@@ -10,7 +10,14 @@
 
 namespace platform::terminal {
 
+// A terminal sends a key's sequence in one write; a person needs far longer than
+// this for two keys. ESCDELAY (milliseconds) sets it for slow links.
+constexpr int DefaultEscapeDelayMs = 25, LongestEscapeDelayMs = 10000;
+
 struct TerminalCaps {
+    std::string Term;           // TERM as it was set, empty when unset
+    bool FullScreen = true;     // the cursor can be put anywhere (terminfo cup, no hc)
+    bool AltScreen = true;      // a second screen that keeps the user's (terminfo smcup)
     int Colours = 0;            // 0: no colours, a monochrome display
     bool TrueColour = false;    // COLORTERM says 24-bit colour works
     bool Mouse = false;         // xterm mouse reporting (terminfo kmous)
@@ -19,12 +26,18 @@ struct TerminalCaps {
     bool LinuxConsole = false;  // TERM=linux: its own bell tone escapes
     bool Utf8 = false;          // the locale's character set
     bool BackspaceIsCtrlH = false;
+    int EscapeDelayMs = DefaultEscapeDelayMs;  // how long a lone Esc may be the start of a key
     std::vector<KeyString> Keys;
+    TerminalStrings Strings;    // cursor motions and erases for the frame writer
 };
 
-// Reads the description of the terminal on fd (TERM); an unknown terminal counts as
-// an ANSI terminal with 8 colours and no mouse.
+// Reads the description of the terminal on fd (TERM); an unset or unknown TERM counts
+// as an ANSI terminal with 8 colours, an alternate screen and no mouse. NO_COLOR set
+// and not empty makes any terminal one without colours.
 TerminalCaps ReadTerminalCaps(int fd);
+// ESCDELAY's value: a number of milliseconds, at most LongestEscapeDelayMs; anything
+// else (unset, empty, not a number) gives the default.
+int EscapeDelayOf(const char* value);
 ColourMode ColourModeOf(const TerminalCaps& caps);
 bool LocaleIsUtf8();
 

@@ -12,15 +12,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
+#include "platform/size_notice.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
@@ -32,22 +34,43 @@ namespace {
 
 using namespace terminal;
 
-// A lone Esc is told from the start of a sequence by the pause after it: terminals
-// send a sequence in one write, a person needs far longer than this for two keys.
-constexpr uint64_t EscapeWaitMs = 25;
 // During long work the screen is sent at most this often.
 constexpr uint64_t FrameIntervalMs = 30;
 // The shell's beep tones: the Linux console needs their length with the frequency.
 constexpr int ConsoleToneMs = 60;
+// At most this much input is taken per call, so that a flood of reports cannot keep
+// the shell from its work, its screen and its signals.
+constexpr size_t InputPerCall = 64 * 1024;
+// Leaving, input is read and dropped until the terminal has been quiet this long (or
+// the Esc wait, if longer): the rest of a key sequence that a slow link split, reports
+// and keys still on their way. A key held down cannot keep the program longer than
+// the limit.
+constexpr uint64_t DrainQuietMs = 150, DrainLimitMs = 2000;
 
-constexpr const char* MouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
-constexpr const char* TooSmallNotice = "vrshell needs a terminal of at least 80 x 25";
+// The control sequences that set the terminal up and give it back, one a line.
+constexpr const char* AlternateScreenOn = "\x1b[?1049h";    // a screen of our own; the user's is kept
+constexpr const char* AlternateScreenOff = "\x1b[?1049l";   // the user's screen again, as it was
+constexpr const char* AutoWrapOff = "\x1b[?7l";             // the last column is written without a scroll
+constexpr const char* AutoWrapOn = "\x1b[?7h";              // line wrap again, as a shell expects it
+constexpr const char* MouseClicksOn = "\x1b[?1000h";        // report presses and releases
+constexpr const char* MouseDragOn = "\x1b[?1002h";          // and motion while a button is held
+constexpr const char* MouseSgrOn = "\x1b[?1006h";           // in the SGR form, which has room for any cell
+constexpr const char* MouseSgrOff = "\x1b[?1006l";          // back to the old form of reports
+constexpr const char* MouseDragOff = "\x1b[?1002l";         // no motion reports
+constexpr const char* MouseClicksOff = "\x1b[?1000l";       // no reports at all: the terminal's own selection
+constexpr const char* AttributesOff = "\x1b[0m";            // the terminal's own colours, no bold or reverse
+constexpr const char* CursorShown = "\x1b[?25h";            // the cursor the user had
+constexpr const char* CursorHidden = "\x1b[?25l";           // no cursor over the size notice
+constexpr const char* CursorHome = "\x1b[H";                // the top left cell
+constexpr const char* ScreenErased = "\x1b[2J";             // every cell blank
+constexpr const char* LinuxToneDefault = "\x1b[10]";        // Linux console: the bell's own pitch again
+constexpr const char* LinuxToneLengthDefault = "\x1b[11]";  // and its own length
 
 TerminalCaps Caps;
 KeyDecoder Decoder;
 FrameSettings Settings;
 Frame Shown;
-std::deque<InputEvent> Queue;
+bool StandardOutputClosed = false;
 
 termios Original;
 bool HaveOriginal = false;
@@ -69,25 +92,36 @@ size_t RestoreLength = 0;
 
 uint64_t Now() { return HostMilliseconds(); }
 
-void WriteAll(int fd, const char* bytes, size_t length)
+bool WriteAll(int fd, const char* bytes, size_t length)
 {
     while (length > 0) {
         ssize_t n = write(fd, bytes, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         bytes += n;
         length -= static_cast<size_t>(n);
     }
+    return true;
 }
 
 void WriteOut(const std::string& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
+std::string SetUpBytes()
+{
+    std::string setUp = Caps.AltScreen ? AlternateScreenOn : "";
+    return setUp + AutoWrapOff;
+}
+
 void BuildRestoreBytes()
 {
-    // Mouse reporting off, colours reset, cursor shown, line wrap on, main screen.
-    std::string restore = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
-    // The Linux console has no second screen, and keeps bell settings after we end.
-    if (Caps.LinuxConsole) restore += "\x1b[10]\x1b[11]\x1b[H\x1b[2J";
+    std::string restore =
+        std::string(MouseSgrOff) + MouseDragOff + MouseClicksOff + AttributesOff + CursorShown + AutoWrapOn;
+    // Blank, as the PC's screen is left: where the terminal has no second screen (or,
+    // as GNU screen may, ignores it), the last picture would otherwise stay.
+    restore += std::string(CursorHome) + ScreenErased;
+    if (Caps.AltScreen) restore += AlternateScreenOff;
+    // The Linux console keeps bell settings after we end.
+    if (Caps.LinuxConsole) restore += std::string(LinuxToneDefault) + LinuxToneLengthDefault;
     RestoreLength = std::min(restore.size(), sizeof RestoreBytes);
     std::copy_n(restore.begin(), RestoreLength, RestoreBytes);
 }
@@ -112,12 +146,18 @@ void OnSignal(int number)
     errno = saved;
 }
 
+// Signals whose default action ends the program, other than the user's break: a
+// crash, or a signal nobody should send us. The program dies of them as it would
+// have, with the terminal given back first.
+constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGSYS,  SIGTRAP,   SIGPIPE,
+                                SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
 // Only async-signal-safe calls: give the terminal back, then die as the signal says.
-void OnCrash(int number)
+void OnFatalSignal(int number)
 {
     if (FullScreen) {
         WriteAll(STDOUT_FILENO, RestoreBytes, RestoreLength);
-        tcsetattr(STDIN_FILENO, TCSANOW, &Original);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &Original);
     }
     signal(number, SIG_DFL);
     raise(number);
@@ -128,7 +168,7 @@ void Handle(int number, void (*handler)(int))
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = handler == OnCrash ? SA_RESETHAND : SA_RESTART;
+    action.sa_flags = handler == OnFatalSignal ? SA_RESETHAND : SA_RESTART;
     sigaction(number, &action, nullptr);
 }
 
@@ -136,7 +176,23 @@ void InstallSignalHandlers()
 {
     if (WakePipe[0] < 0 && pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) FatalError("cannot create a pipe");
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) Handle(number, OnSignal);
-    for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(number, OnCrash);
+    for (int number : FatalSignals) Handle(number, OnFatalSignal);
+}
+
+// A standard channel closed by whoever started us would be taken by the next file we
+// open, and the text meant for it would go there (the version text into the printer).
+// Each is held by /dev/null instead; standard output remembers that it was closed.
+void HoldClosedStandardChannels()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int held = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+        if (fd == STDOUT_FILENO) StandardOutputClosed = true;
+    }
 }
 
 void QuerySize()
@@ -147,7 +203,7 @@ void QuerySize()
         rows = size.ws_row;
         columns = size.ws_col;
     }
-    TooSmall = rows < ScreenRows || columns < ScreenColumns;
+    TooSmall = TooSmallForScreen(columns, rows);
     Settings.Left = std::max(0, (columns - ScreenColumns) / 2);
     Settings.Top = std::max(0, (rows - ScreenRows) / 2);
     Settings.Columns = columns;
@@ -180,6 +236,7 @@ void EnterFullScreen()
     if (FullScreen) return;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         FatalError("standard input and output must be a terminal to show the screen");
+    if (!Caps.FullScreen) FatalError("this terminal (TERM=" + Caps.Term + ") cannot show a full screen");
     if (!HaveOriginal) {
         tcgetattr(STDIN_FILENO, &Original);
         HaveOriginal = true;
@@ -190,17 +247,23 @@ void EnterFullScreen()
     Handle(SIGCONT, OnSignal);
     QuerySize();
     ForgetShownFrame();
-    WriteOut("\x1b[?1049h\x1b[?7l");
+    WriteOut(SetUpBytes());
 }
 
-// Mouse and key reports already on their way are read and dropped, so that they do
-// not end up at the shell prompt after us.
+// What the terminal still sends is read and dropped while echo is off, so that none
+// of it ends up at the shell prompt after us; what comes after the quiet wait is
+// flushed with the modes.
 void DrainInput()
 {
     char buffer[1024];
-    for (int round = 0; round < 10; ++round) {
+    uint64_t quiet = std::max<uint64_t>(DrainQuietMs, static_cast<uint64_t>(Caps.EscapeDelayMs));
+    uint64_t end = Now() + DrainLimitMs;
+    for (uint64_t now = Now(); now < end; now = Now()) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0 || (p.revents & POLLIN) == 0) return;
+        int wait = static_cast<int>(std::min(quiet, end - now));
+        int ready = poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (p.revents & POLLIN) == 0) return;
         if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) return;
     }
 }
@@ -228,10 +291,10 @@ CursorState BiosCursor()
 
 std::string NoticeFrame()
 {
-    winsize size{};
-    int columns = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : ScreenColumns;
-    std::string notice(TooSmallNotice);
-    return "\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + notice.substr(0, static_cast<size_t>(columns));
+    std::string out = std::string(AttributesOff) + CursorHidden + CursorHome + ScreenErased;
+    for (const NoticeRow& row : SizeNotice(Settings.Columns, Settings.Rows))
+        out += "\x1b[" + std::to_string(row.Row + 1) + ";" + std::to_string(row.Column + 1) + "H" + row.Text;
+    return out;
 }
 
 void ShowFrame()
@@ -239,7 +302,7 @@ void ShowFrame()
     EnterFullScreen();
     std::string out;
     if (!MouseReporting && Caps.Mouse && Counters.MouseCalls > 0) {
-        out += MouseOn;
+        out += std::string(MouseClicksOn) + MouseDragOn + MouseSgrOn;
         MouseReporting = true;
     }
     if (TooSmall) {
@@ -263,44 +326,32 @@ void ShowFrameIfDue()
     if (!FullScreen || Now() - LastFrameAt >= FrameIntervalMs) ShowFrame();
 }
 
-void MoveMouse(const InputEvent& e)
+MouseSample SampleOf(const InputEvent& e)
 {
     int column = std::clamp(e.Column - Settings.Left, 1, ScreenColumns);
     int row = std::clamp(e.Row - Settings.Top, 1, ScreenRows);
-    MouseDriver.X = MouseUnitsOfCell(column);
-    MouseDriver.Y = MouseUnitsOfCell(row);
-    MouseDriver.Buttons = e.Buttons;
+    return {e.Buttons, MouseUnitsOfCell(column), MouseUnitsOfCell(row)};
 }
 
-// Keys go into the BIOS buffer; the mouse state changes one button change per call,
-// so that the shell, which polls the state, sees a press and release that arrived
-// together as two states. Moves between them are applied as they come.
-bool ApplyQueued(bool& buttonsChanged)
+// While the size notice hides the screen, nothing but its way out may act.
+void Decoded(const std::vector<InputEvent>& events)
 {
-    bool applied = false;
-    while (!Queue.empty()) {
-        const InputEvent& e = Queue.front();
-        if (e.Mouse) {
-            bool change = e.Buttons != MouseDriver.Buttons;
-            if (change && buttonsChanged) break;
-            buttonsChanged = buttonsChanged || change;
-            MoveMouse(e);
+    for (const InputEvent& e : events) {
+        if (TooSmall) {
+            if (!e.Mouse) SizeNoticeKey(e.Code);
+        } else if (e.Mouse) {
+            TakeMouse(SampleOf(e));
         } else {
-            PushKey(e.Code, e.ShiftFlags);
+            TakeKey(e.Code, e.ShiftFlags);
         }
-        Queue.pop_front();
-        applied = true;
     }
-    return applied;
 }
-
-void Decoded(const std::vector<InputEvent>& events) { Queue.insert(Queue.end(), events.begin(), events.end()); }
 
 // Takes what the terminal has sent, without waiting.
 void ReadInput()
 {
     char buffer[4096];
-    for (;;) {
+    for (size_t taken = 0; taken < InputPerCall; taken += sizeof buffer) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
         if (poll(&p, 1, 0) <= 0) return;
         ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
@@ -317,9 +368,11 @@ void ReadInput()
     }
 }
 
+uint64_t EscapeWaitMs() { return static_cast<uint64_t>(Caps.EscapeDelayMs); }
+
 void EndLoneEscape()
 {
-    if (!InputPending(Decoder) || Now() - PendingSince < EscapeWaitMs) return;
+    if (!InputPending(Decoder) || Now() - PendingSince < EscapeWaitMs()) return;
     std::vector<InputEvent> events;
     DecodePendingAsComplete(Decoder, events);
     Decoded(events);
@@ -329,7 +382,7 @@ int EscapeTimeout()
 {
     if (!InputPending(Decoder)) return -1;
     uint64_t waited = Now() - PendingSince;
-    return waited >= EscapeWaitMs ? 0 : static_cast<int>(EscapeWaitMs - waited);
+    return waited >= EscapeWaitMs() ? 0 : static_cast<int>(EscapeWaitMs() - waited);
 }
 
 // Blocks until the terminal or a signal has something, or the timeout (-1: none) passes.
@@ -363,7 +416,7 @@ void ServiceSignals()
         // Whoever had the terminal meanwhile may have changed its modes and screen.
         ContinuePending = 0;
         SetRawMode();
-        WriteOut("\x1b[?1049h\x1b[?7l");
+        WriteOut(SetUpBytes());
         ForgetShownFrame();
         ShowFrame();
     }
@@ -377,18 +430,22 @@ void ServiceSignals()
     }
 }
 
-void TakeInput(bool& buttonsChanged)
+// A resize is seen before the input that comes with it, so that no key acts on a
+// screen the size notice already hides.
+void TakeInput(bool& handedOver)
 {
+    ServiceSignals();
     ReadInput();
     EndLoneEscape();
     ServiceSignals();
-    ApplyQueued(buttonsChanged);
+    DeliverInput(handedOver);
 }
 
 }  // namespace
 
 void HostStart()
 {
+    HoldClosedStandardChannels();
     Caps = ReadTerminalCaps(STDOUT_FILENO);
     Decoder = KeyDecoder{};
     Decoder.Utf8 = Caps.Utf8;
@@ -398,12 +455,14 @@ void HostStart()
     Settings.Utf8 = Caps.Utf8;
     Settings.ScrollRegion = Caps.ScrollRegion;
     Settings.BackColourErase = Caps.BackColourErase;
+    Settings.Strings = Caps.Strings;
     BuildRestoreBytes();
     MachineSetup setup;
     setup.Display = Adapter::Vga;
     setup.VideoMode = Caps.Colours > 0 ? 3 : 7;
     setup.MouseDriver = Caps.Mouse;
     ResetMachine(setup);
+    InitInputQueue();
     InstallSignalHandlers();
 }
 
@@ -411,31 +470,31 @@ void HostIdle()
 {
     ServiceSignals();
     ShowFrame();
-    bool buttonsChanged = false;
-    if (ApplyQueued(buttonsChanged)) return;
+    bool handedOver = false;
+    if (DeliverInput(handedOver)) return;
     WaitForInput(EscapeTimeout());
-    TakeInput(buttonsChanged);
+    TakeInput(handedOver);
 }
 
 void HostPoll()
 {
     ServiceSignals();
     ShowFrameIfDue();
-    bool buttonsChanged = false;
-    TakeInput(buttonsChanged);
+    bool handedOver = false;
+    TakeInput(handedOver);
 }
 
 void HostDelay(uint32_t milliseconds)
 {
     ServiceSignals();
     ShowFrameIfDue();
-    bool buttonsChanged = false;
+    bool handedOver = false;
     uint64_t end = Now() + milliseconds;
     for (uint64_t now = Now(); now < end; now = Now()) {
         int timeout = static_cast<int>(end - now);
         int escape = EscapeTimeout();
         WaitForInput(escape >= 0 ? std::min(timeout, escape) : timeout);
-        TakeInput(buttonsChanged);
+        TakeInput(handedOver);
         ShowFrameIfDue();
     }
 }
@@ -463,7 +522,10 @@ void HostConsoleOutput(std::string_view cp437Text)
 {
     // With the full screen up, the text is on the emulated screen already.
     if (FullScreen) return;
-    WriteOut(ConsoleText(cp437Text, Caps.Utf8));
+    if (StandardOutputClosed) FatalError("cannot write the text: standard output is closed");
+    std::string text = ConsoleText(cp437Text, Caps.Utf8);
+    if (!WriteAll(STDOUT_FILENO, text.data(), text.size()))
+        FatalError(std::string("cannot write the text: ") + std::strerror(errno));
 }
 
 void HostRestore() { LeaveFullScreen(); }

@@ -1,15 +1,17 @@
-// Printing through the Windows print spooler: "winspool:" is the default printer,
-// "winspool:NAME" a printer by its name (as the printers folder lists it, or
-// \\server\printer). One printout is one job.
+// The spooler client for Windows: "winspool:" is the default printer, "winspool:NAME"
+// a printer by its name (as Windows lists it, or \\server\printer). One printout is
+// one job.
+
+#include "platform/spooler.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
-#include "platform/cups_printer.h"
 #include "platform/dos.h"
-#include "platform/windows/wide_text.h"
+#include "platform/printer_faults.h"
+#include "platform/windows/system_text.h"
 
 namespace platform {
 
@@ -23,21 +25,31 @@ std::wstring JobName;
 // The job of the printout under way.
 HANDLE Printer = nullptr;
 DWORD JobId = 0;
-// Bytes of the last piece that reached the job before its write failed: the same
-// piece comes again after Y, and goes on from the first byte not written.
+// A piece that failed stays in the job as far as it got: the same piece comes again
+// after Y, and goes on from the first byte that was not written.
 std::size_t PartlyWritten = 0;
 bool WriteFailed = false;
+
+std::string TargetName() { return Setting == WinspoolPrefix ? "the default printer" : Setting; }
+
+void NoteFault(std::string_view cause) { NotePrinterFault(TargetName(), cause); }
+
+std::string LastErrorText() { return SystemErrorText(GetLastError()); }
+
+std::wstring DefaultPrinter()
+{
+    DWORD length = 0;
+    GetDefaultPrinterW(nullptr, &length);
+    std::wstring name(length, L'\0');
+    if (length == 0 || !GetDefaultPrinterW(name.data(), &length)) return {};
+    name.resize(length - 1);
+    return name;
+}
 
 std::wstring PrinterName()
 {
     std::string name = Setting.substr(WinspoolPrefix.size());
-    if (!name.empty()) return WideFromSystem(name);
-    DWORD length = 0;
-    GetDefaultPrinterW(nullptr, &length);
-    std::wstring wide(length, L'\0');
-    if (length == 0 || !GetDefaultPrinterW(wide.data(), &length)) return {};
-    wide.resize(length > 0 ? length - 1 : 0);
-    return wide;
+    return name.empty() ? DefaultPrinter() : WideFromSystem(name);
 }
 
 // The text data type lets the print processor lay out the pages and honour form
@@ -50,7 +62,7 @@ DWORD StartDocument()
         document.pDocName = JobName.empty() ? nullptr : JobName.data();
         document.pDatatype = const_cast<wchar_t*>(type);
         if (DWORD job = StartDocPrinterW(Printer, 1, reinterpret_cast<BYTE*>(&document)); job != 0) return job;
-        if (GetLastError() != ERROR_INVALID_DATATYPE) return 0;
+        if (GetLastError() != ERROR_INVALID_DATATYPE) break;
     }
     return 0;
 }
@@ -65,7 +77,7 @@ void ClosePrinterHandle()
 }
 
 // The job is deleted from the spooler, so that nothing of it prints.
-void AbandonJob()
+void CancelJob()
 {
     if (JobId != 0) AbortPrinter(Printer);
     ClosePrinterHandle();
@@ -74,11 +86,17 @@ void AbandonJob()
 bool StartJob()
 {
     std::wstring name = PrinterName();
-    if (name.empty() || !OpenPrinterW(name.data(), &Printer, nullptr)) {
+    if (name.empty()) {
+        NoteFault("Windows has no default printer");
+        return false;
+    }
+    if (!OpenPrinterW(name.data(), &Printer, nullptr)) {
         Printer = nullptr;
+        NoteFault("no such printer: " + LastErrorText());
         return false;
     }
     JobId = StartDocument();
+    if (JobId == 0) NoteFault("the printer does not accept jobs: " + LastErrorText());
     return JobId != 0;
 }
 
@@ -94,19 +112,17 @@ std::wstring NameFromTitle(std::string_view title)
 
 }  // namespace
 
-bool IsSpoolerTarget(std::string_view setting) { return setting.starts_with(WinspoolPrefix); }
-
-bool SpoolerHasDefault()
-{
-    DWORD length = 0;
-    GetDefaultPrinterW(nullptr, &length);
-    return length > 0;
-}
-
 void SpoolerSelect(std::string_view setting)
 {
-    AbandonJob();
+    CancelJob();
     Setting = setting;
+}
+
+bool SpoolerSelectDefault()
+{
+    if (DefaultPrinter().empty()) return false;
+    SpoolerSelect(WinspoolPrefix);
+    return true;
 }
 
 void SpoolerJobName(std::string_view title) { JobName = NameFromTitle(title); }
@@ -114,7 +130,7 @@ void SpoolerJobName(std::string_view title) { JobName = NameFromTitle(title); }
 uint16_t SpoolerWrite(const void* bytes, std::size_t count)
 {
     if (Printer == nullptr && !StartJob()) {
-        AbandonJob();
+        CancelJob();
         return ErrorWriteFault;
     }
     auto* from = static_cast<const uint8_t*>(bytes);
@@ -125,6 +141,7 @@ uint16_t SpoolerWrite(const void* bytes, std::size_t count)
     while (count > 0) {
         DWORD written = 0;
         if (!WritePrinter(Printer, const_cast<uint8_t*>(from), static_cast<DWORD>(count), &written) || written == 0) {
+            NoteFault("the spooler took nothing: " + LastErrorText());
             WriteFailed = true;
             return ErrorWriteFault;
         }
@@ -137,14 +154,23 @@ uint16_t SpoolerWrite(const void* bytes, std::size_t count)
     return 0;
 }
 
-uint16_t SpoolerEndJob()
+uint16_t SpoolerEndJob(bool stopped)
 {
-    // Without a job nothing reached the spooler. A job whose last piece never got
-    // through would print cut short: it goes.
-    bool completed = Printer == nullptr || (!WriteFailed && EndDocPrinter(Printer));
-    if (!completed) AbortPrinter(Printer);
-    ClosePrinterHandle();
-    return completed ? 0 : ErrorWriteFault;
+    // Without a job nothing reached the spooler.
+    if (Printer == nullptr) return 0;
+    if (stopped) {
+        CancelJob();
+        return 0;
+    }
+    // A job whose last piece never got through would print cut short: it goes too.
+    if (!WriteFailed && EndDocPrinter(Printer)) {
+        ClosePrinterHandle();
+        return 0;
+    }
+    NoteFault(WriteFailed ? "the job stopped where the spooler took nothing"
+                          : "the job was not completed: " + LastErrorText());
+    CancelJob();
+    return ErrorWriteFault;
 }
 
 }  // namespace platform

@@ -1,10 +1,15 @@
 // Printing from the real program through the system's spooler: F5 in the viewer of
 // the sample disk's instructions to an IPP printer and to the queues of a private
-// CUPS server, each checked against what a plain file receives for the same printout.
+// CUPS server, each checked against what a plain file receives for the same printout;
+// Esc and signals while a server hangs; and libcups, loaded only for such a printout.
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +17,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/e2e/support/pty_session.h"
@@ -61,29 +67,52 @@ std::string Printed(const e2e::PrintServers& servers, const std::string& expecte
     return text;
 }
 
-// A copy of the game disk to run in, the printer on loopback, and the printout that a
-// plain file receives from the same F5.
-class CupsPrintInATerminal : public ::testing::Test {
+// A copy of the game disk to run in, and the shell on it.
+class SpoolerInATerminal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!e2e::ServerBinariesPresent(Servers.Missing)) GTEST_SKIP() << Servers.Missing;
         ASSERT_FALSE(Disk.empty());
         fs::copy(fs::path(VRSHELL_SOURCE_DIR) / "disk", Disk, fs::copy_options::recursive);
-        ASSERT_TRUE(e2e::StartIppPrinter(Servers));
-        ASSERT_NO_FATAL_FAILURE(PrintToAFile());
     }
     void TearDown() override { Session.reset(); }
 
     // The shell on the disk with these settings, showing the instructions. CUPS reads
-    // its client settings from the test's own folder, not the user's.
-    bool OpenInstructions(std::vector<std::string> environment)
+    // its client settings from the given home folder, not the user's.
+    bool OpenInstructions(std::vector<std::string> environment, const std::string& home)
     {
         Session = std::make_unique<e2e::PtySession>();
-        environment.push_back("HOME=" + Servers.Folder);
+        environment.push_back("HOME=" + home);
         return e2e::OpenInstructions(*Session, Disk.string(), environment);
     }
     std::string Screen() { return Session ? e2e::ScreenText(*Session) : ""; }
+
+    testing_support::ScratchDirectory Scratch{"vrshell-cups-print"};
+    fs::path Disk = Scratch.Path;
+    // A new session for each run of the shell; the last one is stopped with the test.
+    std::unique_ptr<e2e::PtySession> Session;
+    // Neither the user's printer settings nor those the tests were started with may
+    // choose the destination.
+    testing_support::EnvironmentSetting Lpdest{"LPDEST", nullptr}, Printer{"PRINTER", nullptr};
+    testing_support::EnvironmentSetting Lpt1{"VRSHELL_LPT1", nullptr}, CupsServer{"CUPS_SERVER", nullptr};
+};
+
+// The same, with the printer on loopback, and the printout that a plain file receives
+// from the same F5.
+class CupsPrintInATerminal : public SpoolerInATerminal {
+protected:
+    void SetUp() override
+    {
+        if (!e2e::ServerBinariesPresent(Servers.Missing)) GTEST_SKIP() << Servers.Missing;
+        ASSERT_NO_FATAL_FAILURE(SpoolerInATerminal::SetUp());
+        ASSERT_TRUE(e2e::StartIppPrinter(Servers));
+        ASSERT_NO_FATAL_FAILURE(PrintToAFile());
+    }
+
+    bool OpenInstructions(std::vector<std::string> environment)
+    {
+        return SpoolerInATerminal::OpenInstructions(std::move(environment), Servers.Folder);
+    }
 
     // True once the printer holds exactly these documents and the viewer is back
     // without a box, so a printout that ended with a fault does not pass.
@@ -109,15 +138,7 @@ protected:
     }
 
     e2e::PrintServers Servers;
-    testing_support::ScratchDirectory Scratch{"vrshell-cups-print"};
-    fs::path Disk = Scratch.Path;
     std::string Expected;
-    // A new session for each run of the shell; the last one is stopped with the test.
-    std::unique_ptr<e2e::PtySession> Session;
-    // Neither the user's printer settings nor those the tests were started with may
-    // choose the destination.
-    testing_support::EnvironmentSetting Lpdest{"LPDEST", nullptr}, Printer{"PRINTER", nullptr};
-    testing_support::EnvironmentSetting Lpt1{"VRSHELL_LPT1", nullptr}, CupsServer{"CUPS_SERVER", nullptr};
 };
 
 TEST_F(CupsPrintInATerminal, EachF5IsAJobOfItsOwnWithTheFilesBytes)
@@ -171,5 +192,246 @@ INSTANTIATE_TEST_SUITE_P(Destinations, CupsQueueInATerminal,
                                            QueueCase {"NamedQueue", "cups:vrshell"},
                                            QueueCase {"UnsetLpt1", nullptr}),
                          testing_support::CaseName());
+
+// Instructions long enough that a job is still arriving when the test presses Esc.
+void WriteLongInstructions(const fs::path& disk)
+{
+    std::ofstream out(disk / "INSTRUCT.TXT", std::ios::binary | std::ios::trunc);
+    for (int line = 0; line < 100000; ++line) out << "Line " << line << " of instructions long enough to print for a while.\r\n";
+}
+
+// The size of the largest file under the folder: how much of a job has arrived.
+std::uintmax_t LargestFileUnder(const fs::path& folder)
+{
+    std::uintmax_t largest = 0;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(folder, error); !error && entry != fs::end(entry);
+         entry.increment(error)) {
+        if (entry->is_regular_file(error)) largest = std::max(largest, entry->file_size(error));
+    }
+    return largest;
+}
+
+struct CancelCase {
+    const char* Name;
+    bool Queue;  // a CUPS queue in front of the printer
+};
+
+class CupsCancelInATerminal : public CupsPrintInATerminal, public ::testing::WithParamInterface<CancelCase> {};
+
+// Esc in the middle of a job cancels it where it is spooled, so that what was sent
+// before the Esc does not print; a queue does not hand the job on to the printer.
+TEST_P(CupsCancelInATerminal, EscCancelsTheJobAtTheSpooler)
+{
+    WriteLongInstructions(Disk);
+    std::vector<std::string> environment = {"VRSHELL_LPT1=" + Servers.PrinterUri};
+    std::string jobsPrinter = Servers.PrinterUri;
+    fs::path arriving = Servers.SpoolFolder;
+    if (GetParam().Queue) {
+        ASSERT_TRUE(e2e::StartCupsServer(Servers));
+        environment = {"VRSHELL_LPT1=cups:vrshell", "CUPS_SERVER=" + Servers.CupsServer};
+        jobsPrinter = "ipp://" + Servers.CupsServer + "/printers/vrshell";
+        arriving = fs::path(Servers.Folder) / "cups";
+    }
+    ASSERT_TRUE(OpenInstructions(environment)) << Screen();
+    ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
+    ASSERT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) { return LargestFileUnder(arriving) > 65536; }))
+        << "the job never arrived";
+    e2e::Send(*Session, "\x1b");
+    ASSERT_TRUE(e2e::BackInTheViewer(*Session)) << Screen();
+    EXPECT_TRUE(e2e::WaitForCancelledJob(Servers, jobsPrinter, 1));
+    if (GetParam().Queue) {
+        EXPECT_TRUE(e2e::Documents(Servers).empty()) << "the queue handed the job on";
+    }
+    EXPECT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
+    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session), "") << "a stop is no fault";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoolers, CupsCancelInATerminal,
+                         ::testing::Values(CancelCase {"IppPrinter", false}, CancelCase {"CupsQueue", true}),
+                         testing_support::CaseName());
+
+// A print server that takes the requests and never answers.
+class SilentSpoolerInATerminal : public SpoolerInATerminal {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SpoolerInATerminal::SetUp());
+        ASSERT_TRUE(e2e::StartSilentServer(Server));
+    }
+
+    // A CUPS queue on the server, or the server as an IPP printer.
+    std::string Setting(bool queue) const
+    {
+        return queue ? "cups:Office_Laser" : "ipp://127.0.0.1:" + std::to_string(Server.Port) + "/ipp/print";
+    }
+    void OpenAndPrint(bool queue)
+    {
+        std::vector<std::string> environment = {"VRSHELL_LPT1=" + Setting(queue),
+                                                "CUPS_SERVER=127.0.0.1:" + std::to_string(Server.Port)};
+        ASSERT_TRUE(OpenInstructions(environment, Disk.string())) << Screen();
+        ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
+    }
+    // The shell has sent its request and waits for the answer.
+    bool Waiting()
+    {
+        return e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
+            e2e::TakeArrivals(Server);
+            return Server.BytesReceived > 0;
+        });
+    }
+    std::size_t Connections()
+    {
+        e2e::TakeArrivals(Server);
+        return Server.Connections.size();
+    }
+
+    e2e::SilentServer Server;
+};
+
+struct StallCase {
+    const char* Name;
+    bool Queue;
+};
+
+class SpoolerStallInATerminal : public SilentSpoolerInATerminal, public ::testing::WithParamInterface<StallCase> {};
+
+// The stall limit passes once, the question comes, and N is final: no closing form
+// feed opens another job that would stall again.
+TEST_P(SpoolerStallInATerminal, TheQuestionComesAfterTheLimitAndNSendsNothingMore)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndPrint(GetParam().Queue));
+    ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion, std::chrono::seconds(40))) << Screen();
+    const std::size_t connections = Connections();
+    e2e::Send(*Session, "n");
+    ASSERT_TRUE(e2e::BackInTheViewer(*Session)) << Screen();
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
+    EXPECT_EQ(Connections(), connections) << "nothing went to the server after N";
+    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session),
+              "vrshell: printing to " + Setting(GetParam().Queue) +
+                  " failed: the print server answered nothing for 10 seconds\r\n");
+}
+
+// Esc while the shell waits for the server's answer stops the printout at once, and
+// the server gets nothing more. Had the wait run out, its stall would be told after
+// the shell ends; a stop is no fault.
+TEST_P(SpoolerStallInATerminal, EscStopsThePrintoutAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndPrint(GetParam().Queue));
+    ASSERT_TRUE(Waiting()) << Screen();
+    const std::size_t connections = Connections();
+    e2e::Send(*Session, "\x1b");
+    ASSERT_TRUE(e2e::BackInTheViewer(*Session)) << Screen();
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
+    EXPECT_EQ(Connections(), connections) << "nothing went to the server after Esc";
+    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session), "") << "the wait ran out before Esc took effect";
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, SpoolerStallInATerminal,
+                         ::testing::Values(StallCase {"CupsQueue", true}, StallCase {"IppPrinter", false}),
+                         testing_support::CaseName());
+
+struct SignalCase {
+    const char* Name;
+    int Signal;
+    bool Queue;
+};
+
+class SpoolerStallSignal : public SilentSpoolerInATerminal, public ::testing::WithParamInterface<SignalCase> {};
+
+// A signal that ends the shell does so while it waits for the server, with the break
+// code and the terminal given back; had the wait run out first, its stall would be
+// told after the shell ends.
+TEST_P(SpoolerStallSignal, EndsTheShellWhileItWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndPrint(GetParam().Queue));
+    ASSERT_TRUE(Waiting()) << Screen();
+    e2e::SendSignal(*Session, GetParam().Signal);
+    ASSERT_TRUE(e2e::WaitForExit(*Session)) << Screen();
+    EXPECT_EQ(e2e::ExitCode(*Session), 255);
+    EXPECT_FALSE(e2e::Terminal(*Session).AltScreen);
+    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session), "") << "the wait ran out before the signal took effect";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SpoolerStallSignal,
+                         ::testing::Values(SignalCase {"SigintAtAQueue", SIGINT, true},
+                                           SignalCase {"SigtermAtAPrinter", SIGTERM, false},
+                                           SignalCase {"SighupAtAQueue", SIGHUP, true}),
+                         testing_support::CaseName());
+
+// The file names of the shared objects the process has mapped.
+std::set<std::string> MappedLibraries(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> names;
+    for (std::string line; std::getline(maps, line);) {
+        std::size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) names.insert(line.substr(slash + 1));
+    }
+    return names;
+}
+
+bool MapsLibcups(pid_t pid)
+{
+    std::set<std::string> names = MappedLibraries(pid);
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with("libcups"); });
+}
+
+// The menu and the viewer need the C and C++ runtimes and libtinfo (and, in this
+// build, the sanitizers' runtimes); libcups and what it pulls in come with the first
+// printout to a spooler. Nothing is unmapped in between, so the viewer shows what
+// the menu had too.
+TEST_F(SpoolerInATerminal, LibcupsIsMappedOnlyOnceAPrintoutGoesToASpooler)
+{
+    const std::string server = "127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort());
+    ASSERT_TRUE(OpenInstructions({"VRSHELL_LPT1=cups:vrshell", "CUPS_SERVER=" + server}, Disk.string())) << Screen();
+    static constexpr std::string_view Runtimes[] = {"ld-linux", "libc.so", "libm.so", "libstdc++.so", "libgcc_s.so",
+                                                    "libtinfo.so", "libasan.so", "libubsan.so"};
+    for (const std::string& name : MappedLibraries(Session->Child)) {
+        EXPECT_TRUE(std::any_of(std::begin(Runtimes), std::end(Runtimes),
+                                [&](std::string_view runtime) { return name.starts_with(runtime); }))
+            << name << " is mapped in the viewer";
+    }
+    ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
+    ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << Screen();
+    EXPECT_TRUE(MapsLibcups(Session->Child));
+    e2e::Send(*Session, "n");
+    ASSERT_TRUE(e2e::BackInTheViewer(*Session)) << Screen();
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
+    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session),
+              "vrshell: printing to cups:vrshell failed: cannot connect to " + server + ": connection refused\r\n");
+}
+
+// A libcups that cannot be loaded stands for a machine without it: the shell starts,
+// prints to a file as ever, and a spooler is a printer that is not ready.
+TEST_F(SpoolerInATerminal, WithoutLibcupsFilesPrintAndASpoolerIsNotReady)
+{
+    const fs::path hidden = Disk / "no-libcups";
+    fs::create_directory(hidden);
+    std::ofstream(hidden / "libcups.so.2") << "not a library\n";
+    const std::string libraryPath = "LD_LIBRARY_PATH=" + hidden.string();
+
+    const fs::path printout = Disk / "printout";
+    std::ofstream(printout, std::ios::binary).flush();
+    ASSERT_TRUE(OpenInstructions({"VRSHELL_LPT1=" + printout.string(), libraryPath}, Disk.string())) << Screen();
+    ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
+    ASSERT_TRUE(e2e::BackInTheViewer(*Session, [&] {
+        std::string bytes = BytesOf(printout);
+        return bytes.size() > 10000 && bytes.back() == '\f';
+    })) << Screen();
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
+
+    ASSERT_TRUE(OpenInstructions({"VRSHELL_LPT1=cups:vrshell", libraryPath}, Disk.string())) << Screen();
+    ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
+    ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << Screen();
+    EXPECT_TRUE(e2e::ScreenContains(*Session, "Try again?")) << Screen();
+    e2e::Send(*Session, "n");
+    ASSERT_TRUE(e2e::BackInTheViewer(*Session)) << Screen();
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
+    const std::string reported = e2e::WrittenAfterTheScreen(*Session);
+    EXPECT_TRUE(reported.starts_with("vrshell: printing to cups:vrshell failed: libcups could not be loaded: ") &&
+                reported.find("libcups.so.2") != std::string::npos)
+        << reported;
+}
 
 }  // namespace

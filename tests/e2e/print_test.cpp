@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +16,18 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
+
+using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -76,6 +81,36 @@ protected:
         return e2e::BackInTheViewer(*Session, printed);
     }
     void LeaveViewerAndMenu() { ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << e2e::ScreenText(*Session); }
+    // The printout a file gets from F5, with the shell ended again.
+    std::string FilePrintout()
+    {
+        const fs::path file = Disk / "printout";
+        std::ofstream(file, std::ios::binary | std::ios::trunc).flush();
+        OpenInstructions(file.string());
+        PressF5AndGo();
+        EXPECT_TRUE(BackInTheViewer(EndsWithFormFeed(file))) << e2e::ScreenText(*Session);
+        LeaveViewerAndMenu();
+        return BytesOf(file);
+    }
+    // A FIFO with the test as its reader; a small pipe fills after a few lines.
+    fs::path OpenFifo(bool small)
+    {
+        const fs::path fifo = Disk / "fifo";
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(Reader, 0);
+        if (small) Capacity = fcntl(Reader, F_SETPIPE_SZ, 4096);
+        EXPECT_GT(Capacity, 0);
+        return fifo;
+    }
+    // True once the pipe holds all it can take short of a piece: the shell waits in a write.
+    bool PipeFull()
+    {
+        return e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
+            int queued = 0;
+            return ioctl(Reader, FIONREAD, &queued) == 0 && queued >= Capacity - 255;
+        });
+    }
     std::string Drain()
     {
         char chunk[4096];
@@ -89,6 +124,7 @@ protected:
     // A new session for each run of the shell; the last one is stopped with the test.
     std::unique_ptr<e2e::PtySession> Session;
     int Reader = -1;
+    int Capacity = 65536;
     std::string FromFifo;
 };
 
@@ -159,19 +195,9 @@ TEST_F(PrintInATerminal, F5PrintsTheInstructionsToAFileAndTheViewerGoesOn)
 
 TEST_F(PrintInATerminal, AFifoReaderGetsTheSamePrintoutAsAFile)
 {
-    const fs::path fileCopy = Disk / "printout";
-    std::ofstream(fileCopy, std::ios::binary).flush();
-    OpenInstructions(fileCopy.string());
-    PressF5AndGo();
-    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(fileCopy))) << e2e::ScreenText(*Session);
-    const std::string expected = BytesOf(fileCopy);
-    LeaveViewerAndMenu();
-
-    const fs::path fifo = Disk / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(Reader, 0);
-    OpenInstructions(fifo.string());
+    const std::string expected = FilePrintout();
+    ASSERT_FALSE(HasFailure());
+    OpenInstructions(OpenFifo(false).string());
     PressF5AndGo();
     ASSERT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) { return Drain().size() >= expected.size(); }))
         << FromFifo.size() << " of " << expected.size() << " bytes";
@@ -180,15 +206,22 @@ TEST_F(PrintInATerminal, AFifoReaderGetsTheSamePrintoutAsAFile)
     LeaveViewerAndMenu();
 }
 
-TEST_F(PrintInATerminal, AFailingPrinterAsksAndNGoesBackToTheViewer)
+// The box keeps its words; why the printer failed is told once the terminal is back,
+// once however often it failed.
+TEST_F(PrintInATerminal, AFailingPrinterAsksAndNGoesBackToTheViewerAndTheCauseFollowsOnStderr)
 {
     OpenInstructions("/dev/full");
-    PressF5AndGo();
-    ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << e2e::ScreenText(*Session);
-    ASSERT_TRUE(e2e::ScreenContains(*Session, "Try again?")) << e2e::ScreenText(*Session);
-    e2e::Send(*Session, "n");
-    ASSERT_TRUE(BackInTheViewer()) << e2e::ScreenText(*Session);
+    for (int printout = 0; printout < 2; ++printout) {
+        PressF5AndGo();
+        ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << e2e::ScreenText(*Session);
+        ASSERT_TRUE(e2e::ScreenContains(*Session, "Try again?")) << e2e::ScreenText(*Session);
+        e2e::Send(*Session, "n");
+        ASSERT_TRUE(BackInTheViewer()) << e2e::ScreenText(*Session);
+    }
     LeaveViewerAndMenu();
+    const std::string line = "vrshell: printing to /dev/full failed: no space left on device\r\n";
+    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session), line);
+    EXPECT_EQ(Session->Output.find(line), Session->Output.size() - line.size()) << "nothing while the screen shows";
 }
 
 TEST_F(PrintInATerminal, APrinterConnectedBeforeYGetsThePrintout)
@@ -204,27 +237,105 @@ TEST_F(PrintInATerminal, APrinterConnectedBeforeYGetsThePrintout)
     LeaveViewerAndMenu();
 }
 
+// A file-size limit set on the running shell makes the printout file take the first
+// bytes of a line's text and fail the rest (EFBIG, and a SIGXFSZ that must not end the
+// shell). After Y the text goes on from the first byte the file did not take.
+TEST_F(PrintInATerminal, APieceTheFileTookPartlyGoesOnAfterYWithNoByteTwice)
+{
+    const fs::path printout = Disk / "printout";
+    const std::string expected = FilePrintout();
+    ASSERT_FALSE(HasFailure());
+
+    // The limit falls inside a line's text, which goes out as one piece.
+    std::size_t cut = 4000;
+    auto isText = [](char c) { return c != '\r' && c != '\n' && c != '\f'; };
+    while (cut + 1 < expected.size() && !(isText(expected[cut - 1]) && isText(expected[cut]))) ++cut;
+    ASSERT_LT(cut + 1, expected.size());
+    std::ofstream(printout, std::ios::binary | std::ios::trunc).flush();
+    OpenInstructions(printout.string());
+    rlimit limit {};
+    ASSERT_EQ(prlimit(Session->Child, RLIMIT_FSIZE, nullptr, &limit), 0);
+    const rlimit unlimited = limit;
+    limit.rlim_cur = cut;
+    ASSERT_EQ(prlimit(Session->Child, RLIMIT_FSIZE, &limit, nullptr), 0);
+    PressF5AndGo();
+    ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << e2e::ScreenText(*Session);
+    EXPECT_EQ(BytesOf(printout), expected.substr(0, cut));
+    ASSERT_EQ(prlimit(Session->Child, RLIMIT_FSIZE, &unlimited, nullptr), 0);
+    e2e::Send(*Session, "y");
+    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(printout))) << e2e::ScreenText(*Session);
+    EXPECT_EQ(BytesOf(printout), expected);
+    LeaveViewerAndMenu();
+}
+
+struct ReplacedCase {
+    const char* Name;
+    bool Recreated;  // a new file of the same name, as log rotation leaves it
+};
+
+class PrintTargetReplaced : public PrintInATerminal, public ::testing::WithParamInterface<ReplacedCase> {};
+
+// Between two printouts the file is moved away: the second printout goes to the file
+// that has the name now, or finds no printer; the moved file keeps the first only.
+TEST_P(PrintTargetReplaced, TheNextPrintoutGoesWhereTheSettingPointsNow)
+{
+    const fs::path printout = Disk / "printout";
+    const fs::path moved = Disk / "printout.1";
+    std::ofstream(printout, std::ios::binary).flush();
+    OpenInstructions(printout.string());
+    PressF5AndGo();
+    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(printout))) << e2e::ScreenText(*Session);
+    const std::string once = BytesOf(printout);
+    fs::rename(printout, moved);
+    if (GetParam().Recreated) std::ofstream(printout, std::ios::binary).flush();
+    PressF5AndGo();
+    if (!GetParam().Recreated) {
+        ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << e2e::ScreenText(*Session);
+        std::ofstream(printout, std::ios::binary).flush();
+        e2e::Send(*Session, "y");
+    }
+    ASSERT_TRUE(BackInTheViewer(EndsWithFormFeed(printout))) << e2e::ScreenText(*Session);
+    EXPECT_EQ(BytesOf(printout), once);
+    EXPECT_EQ(BytesOf(moved), once);
+    LeaveViewerAndMenu();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PrintTargetReplaced,
+                         ::testing::Values(ReplacedCase {"Rotated", true}, ReplacedCase {"Deleted", false}),
+                         testing_support::CaseName());
+
 // A reader that takes nothing more keeps the shell waiting inside a write; Ctrl+C from
 // outside ends it there with the break code, before any question is drawn.
 TEST_F(PrintInATerminal, SigintWhileAWriteWaitsEndsTheShellWith255)
 {
-    const fs::path fifo = Disk / "fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(Reader, 0);
-    const int capacity = fcntl(Reader, F_SETPIPE_SZ, 4096);
-    ASSERT_GT(capacity, 0);
-    OpenInstructions(fifo.string());
+    OpenInstructions(OpenFifo(true).string());
+    ASSERT_FALSE(HasFailure());
     PressF5AndGo();
-    ASSERT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
-        int queued = 0;
-        return ioctl(Reader, FIONREAD, &queued) == 0 && queued >= capacity - 255;
-    })) << "the pipe never filled";
+    ASSERT_TRUE(PipeFull()) << "the pipe never filled";
     e2e::SendSignal(*Session, SIGINT);
     ASSERT_TRUE(e2e::WaitForExit(*Session)) << e2e::ScreenText(*Session);
     EXPECT_EQ(e2e::ExitCode(*Session), 255);
     EXPECT_EQ(Session->Output.find("Try again?"), std::string::npos) << "the break came before the question";
     EXPECT_FALSE(e2e::Terminal(*Session).AltScreen);
+}
+
+// Esc while a write waits for a reader that takes nothing stops the printout at once,
+// and the printer gets nothing more: no closing form feed. Had the wait run out, its
+// stall would be told after the shell ends; a stop is no fault.
+TEST_F(PrintInATerminal, EscWhileAWriteWaitsStopsAtOnceAndSendsNothingMore)
+{
+    const std::string expected = FilePrintout();
+    OpenInstructions(OpenFifo(true).string());
+    ASSERT_FALSE(HasFailure());
+    PressF5AndGo();
+    ASSERT_TRUE(PipeFull()) << "the pipe never filled";
+    e2e::Send(*Session, "\x1b");
+    ASSERT_TRUE(BackInTheViewer()) << e2e::ScreenText(*Session);
+    LeaveViewerAndMenu();
+    const std::string printed = Drain();
+    EXPECT_LT(printed.size(), expected.size());
+    EXPECT_EQ(printed, expected.substr(0, printed.size())) << "nothing was sent after Esc";
+    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session), "") << "the wait ran out before Esc took effect";
 }
 
 }  // namespace

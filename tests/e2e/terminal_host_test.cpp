@@ -1,7 +1,5 @@
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,37 +11,32 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/support/probe.h"
+#include "tests/e2e/support/processes.h"
 #include "tests/e2e/support/pty_session.h"
 #include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/screen_server.h"
 
-extern char** environ;
-
 namespace {
 
 using testing_support::PrintTo;
 
-const std::string Probe = std::string(VRSHELL_PROGRAMS_DIR) + "/terminal_probe";
-const std::string ProbeTitle = "TERMINAL PROBE";
+const std::string Probe = e2e::ProbeProgram;
+const std::string ProbeTitle = e2e::ProbeTitle;
 constexpr const char* CtrlQ = "\x11";
+using e2e::ProbeShown;
 
 std::string Row(e2e::PtySession& s, int row) { return e2e::RowText(s, row); }
 
 bool RowStartsWith(e2e::PtySession& s, int row, const std::string& text) { return Row(s, row).starts_with(text); }
 
-// The probe's first frame is complete once the cursor stands where the probe put it.
-bool ProbeShown(e2e::PtySession& s)
+void OpenProbe(e2e::PtySession& session, const std::vector<std::string>& args = {})
 {
-    const e2e::TerminalState& t = e2e::Terminal(s);
-    return t.CursorVisible && t.CursorRow == 25 && t.CursorColumn == 10 && e2e::ScreenContains(s, ProbeTitle);
-}
-
-void StartProbe(e2e::PtySession& session, const std::vector<std::string>& args = {})
-{
-    ASSERT_TRUE(e2e::StartSession(session, Probe, args));
-    ASSERT_TRUE(e2e::WaitUntil(session, ProbeShown)) << e2e::ScreenText(session);
+    e2e::SessionOptions options;
+    options.Args = args;
+    ASSERT_TRUE(e2e::StartProbe(session, options)) << e2e::ScreenText(session);
 }
 
 void ExpectRestored(e2e::PtySession& session)
@@ -84,7 +77,7 @@ int AnsiIndex(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
 TEST(TerminalHost, ShowsTheScreenInPcColoursAndCodePage437Glyphs)
 {
     e2e::PtySession session;
-    StartProbe(session);
+    OpenProbe(session);
     EXPECT_TRUE(e2e::Terminal(session).AltScreen);
     struct GlyphCase {
         int Char;
@@ -144,7 +137,7 @@ class Keys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(Keys, ArriveAsBiosKeyCodes)
 {
     e2e::PtySession session;
-    StartProbe(session);
+    OpenProbe(session);
     e2e::Send(session, GetParam().Bytes);
     std::string expected = std::string(GetParam().Shown);
     ASSERT_TRUE(e2e::WaitUntil(session, [&](e2e::PtySession& s) { return RowStartsWith(s, 21, expected); }))
@@ -164,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TerminalHost, DroppedKeysNeverArrive)
 {
     e2e::PtySession session;
-    StartProbe(session);
+    OpenProbe(session);
     e2e::Send(session, "\x1b[24~\x1b[23~\x1b[1;3A\xe2\x82\xacz");  // F12, F11, Alt+Up, the euro sign
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "2C7A/00"); }));
     EXPECT_TRUE(RowStartsWith(session, 19, "KEYS 1 ")) << Row(session, 19);
@@ -173,7 +166,7 @@ TEST(TerminalHost, DroppedKeysNeverArrive)
 TEST(TerminalHost, MouseReportsBecomeTheDriverState)
 {
     e2e::PtySession session;
-    StartProbe(session);
+    OpenProbe(session);
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::Terminal(s).MouseMode == 2; }));
     e2e::Send(session, e2e::SgrMousePress(0, 5, 3));
     ASSERT_TRUE(e2e::WaitForText(session, "MOUSE B=1 X=32 Y=16 P=1 R=0")) << Row(session, 20);
@@ -191,7 +184,7 @@ TEST(TerminalHost, MouseReportsBecomeTheDriverState)
 TEST(TerminalHost, WithoutMouseCallsTheTerminalKeepsItsOwnMouse)
 {
     e2e::PtySession session;
-    StartProbe(session, {"/NOMOUSE"});
+    OpenProbe(session, {"/NOMOUSE"});
     e2e::Send(session, "z");
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "2C7A/00"); }));
     EXPECT_EQ(e2e::Terminal(session).MouseMode, 0);
@@ -244,7 +237,7 @@ TEST(TerminalHost, LoneEscArrivesInsideGnuScreen)
 TEST(TerminalHost, BeepRingsTheBellOnce)
 {
     e2e::PtySession session;
-    StartProbe(session);
+    OpenProbe(session);
     e2e::Send(session, "\x1bOQz");  // F2, then a key to know the beep is over
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "2C7A/00"); }));
     EXPECT_EQ(e2e::Terminal(session).Bells, 1);
@@ -267,11 +260,19 @@ TEST(TerminalHost, CentresTheScreenAndShowsANoticeWhenTooSmall)
 
     e2e::Resize(session, 20, 60);
     ASSERT_TRUE(e2e::WaitForText(session, "vrshell needs a terminal of at least 80 x 25")) << e2e::ScreenText(session);
+    // Typed at the notice: dropped. The program has read it once the notice has been
+    // drawn for the next size, which it does before it reads input.
     e2e::Send(session, "z");
+    e2e::Resize(session, 21, 61);
+    ASSERT_TRUE(e2e::WaitForText(session, "This one is 61 x 21.")) << e2e::ScreenText(session);
     e2e::Resize(session, 25, 80);
-    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
-        return RowStartsWith(s, 1, ProbeTitle) && RowStartsWith(s, 21, "2C7A/00");
-    })) << e2e::ScreenText(session);
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 1, ProbeTitle); }))
+        << e2e::ScreenText(session);
+    e2e::Send(session, "y");
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "1579/00"); }))
+        << e2e::ScreenText(session);
+    EXPECT_TRUE(RowStartsWith(session, 19, "KEYS 1 ")) << Row(session, 19);
+    EXPECT_EQ(Row(session, 21).find("2C7A"), std::string::npos) << Row(session, 21);
 }
 
 class Signals : public ::testing::TestWithParam<int> {};
@@ -279,7 +280,7 @@ class Signals : public ::testing::TestWithParam<int> {};
 TEST_P(Signals, EndWithCode255AndRestoreTheTerminal)
 {
     e2e::PtySession session;
-    StartProbe(session);
+    OpenProbe(session);
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::Terminal(s).MouseMode == 2; }));
     e2e::SendSignal(session, GetParam());
     ASSERT_TRUE(e2e::WaitForExit(session));
@@ -293,45 +294,17 @@ INSTANTIATE_TEST_SUITE_P(Break, Signals, ::testing::Values(SIGINT, SIGTERM, SIGH
 TEST(TerminalHost, CrashRestoresTheTerminalAndDiesOfTheSignal)
 {
     e2e::PtySession session;
-    StartProbe(session);
+    OpenProbe(session);
     e2e::SendSignal(session, SIGSEGV);
     ASSERT_TRUE(e2e::WaitForExit(session));
     EXPECT_EQ(e2e::TermSignal(session), SIGSEGV);
     ExpectRestored(session);
 }
 
-// Runs the program with standard input and output on pipes; returns the exit code.
-int RunWithoutTerminal(const std::string& program, std::string& errors)
-{
-    int err[2], out[2];
-    if (pipe(err) != 0 || pipe(out) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-    pid_t child = -1;
-    int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    char buffer[512];
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, static_cast<size_t>(n));
-    close(err[0]);
-    close(out[0]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(TerminalHost, WithoutATerminalEndsWith254AndOneLine)
 {
     std::string errors;
-    EXPECT_EQ(RunWithoutTerminal(Probe, errors), 254);
+    EXPECT_EQ(e2e::RunWithoutTerminal(Probe, {}, e2e::StandardOutput::Pipe, errors), 254);
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
     EXPECT_NE(errors.find("terminal"), std::string::npos) << errors;

@@ -15,16 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/support/disk_copy.h"
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/screen_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::DiskCopy;
 using testing_support::CentredColumn;
 using testing_support::DiskLayout;
 
@@ -35,17 +36,6 @@ constexpr std::string_view PromptMarker = "BEFORE-VRSHELL";
 int ItemRow(int item) { return DiskLayout().EntryRows[static_cast<std::size_t>(item - 1)]; }
 int RunRow() { return ItemRow(DiskLayout().ItemCount + 1); }
 int ExitRow() { return DiskLayout().EntryRows.back(); }
-
-// A directory with the game disk's instruction files, as the start script runs in.
-struct DiskCopy {
-    DiskCopy()
-    {
-        if (Path.empty()) return;
-        testing_support::CopyDiskFolder(Path.string());
-    }
-    testing_support::ScratchDirectory Scratch{"vrshell-disk"};
-    fs::path Path = Scratch.Path;
-};
 
 // What a user's shell does around the program: something printed before it, and
 // its exit code shown after it.
@@ -276,44 +266,79 @@ TEST_F(TmuxClientTest, ClicksGoThroughTmux)
     ExpectEndedAndRestored(1);
 }
 
-// GNU screen, attached in a pseudo-terminal as a user runs it. Screen 4.09 holds back
-// a lone Esc typed while its window has mouse reporting on, until the next key comes,
-// so the menu is left through its Exit entry here.
-TEST(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
+constexpr const char* GnuScreenProgram = "/usr/bin/screen";
+
+// GNU screen, attached in a pseudo-terminal as a user runs it, with its own sockets
+// and settings, running the program by /bin/sh in its window; the program's exit
+// code goes to the file "result", and the shell then runs what "after" adds. Screen
+// passes the first frame on in pieces, so the menu counts as shown once its last
+// entry is.
+bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const testing_support::ScreenServers& screens,
+                    const std::string& settings, const std::string& after = "")
 {
-    const char* screen = "/usr/bin/screen";
-    if (access(screen, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
-    DiskCopy disk;
-    ASSERT_FALSE(disk.Path.empty());
-    fs::path config = disk.Path / "screenrc", result = disk.Path / "result";
-    testing_support::ScreenServers screens(disk.Path / "sockets");
-    {
-        std::ofstream out(config);
-        out << "startup_message off\ndeflogin off\nterm screen-256color\nvbell off\n";
-    }
-
+    fs::path config = disk / "screenrc";
+    std::ofstream(config) << "startup_message off\ndeflogin off\nterm screen-256color\nvbell off\n" << settings;
     e2e::SessionOptions options;
-    options.Program = screen;
+    options.Program = GnuScreenProgram;
     options.Args = {"-c", config.string(), "-S", "vrshell-e2e-" + std::to_string(getpid()), "/bin/sh", "-c",
-                    e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted(result.string())};
-    options.WorkingDirectory = disk.Path;
+                    e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted((disk / "result").string()) +
+                        after};
+    options.WorkingDirectory = disk;
     options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
-    e2e::PtySession session;
-    ASSERT_TRUE(e2e::StartSession(session, options));
-    // Screen passes the first frame on in pieces: the panel's last rows may follow the text.
-    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
-        return e2e::RowText(s, RunRow()).find(RunEntry) != std::string::npos &&
-               e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 7;
-    })) << e2e::ScreenText(session);
-    EXPECT_EQ(ColumnOf(e2e::RowText(session, RunRow()), RunEntry), CentredColumn(RunEntry));
-    EXPECT_EQ(e2e::CellAt(session, RunRow(), 40).BackgroundIndex, 0);
+    return e2e::StartSession(session, options) && e2e::WaitUntil(session, [](e2e::PtySession& s) {
+               return e2e::RowText(s, RunRow()).find(RunEntry) != std::string::npos &&
+                      e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 7;
+           });
+}
 
+// Down to the Exit entry and Enter, as the menu is left inside GNU screen: Screen 4.09
+// holds back a lone Esc typed while its window has mouse reporting on, until the next
+// key comes.
+void LeaveThroughExit(e2e::PtySession& session)
+{
     e2e::Send(session, "\x1b[B");
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 0; }))
         << "Down did not reach the Exit entry";
     e2e::Send(session, "\r");
-    ASSERT_TRUE(e2e::WaitForExit(session)) << e2e::ScreenText(session);
-    EXPECT_EQ(ReadFile(result), "EXIT=0\n");
+}
+
+class GnuScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (access(GnuScreenProgram, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
+        ASSERT_FALSE(Disk.Path.empty());
+    }
+
+    DiskCopy Disk;
+    testing_support::ScreenServers Screens{Disk.Path / "sockets"};
+    e2e::PtySession Session;
+};
+
+TEST_F(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
+{
+    ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Screens, "")) << e2e::ScreenText(Session);
+    EXPECT_EQ(ColumnOf(e2e::RowText(Session, RunRow()), RunEntry), CentredColumn(RunEntry));
+    EXPECT_EQ(e2e::CellAt(Session, RunRow(), 40).BackgroundIndex, 0);
+    LeaveThroughExit(Session);
+    ASSERT_TRUE(e2e::WaitForExit(Session)) << e2e::ScreenText(Session);
+    EXPECT_EQ(ReadFile(Disk.Path / "result"), "EXIT=0\n");
+}
+
+// With altscreen off, GNU screen ignores the switch to a second screen, so whatever
+// the program leaves stays in the window: it must be blank, the cursor top left. The
+// window stays open after the program to show it.
+TEST_F(GnuScreen, WithoutAltscreenTheWindowIsLeftBlank)
+{
+    ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Screens, "altscreen off\n", "; exec cat"))
+        << e2e::ScreenText(Session);
+    LeaveThroughExit(Session);
+    EXPECT_TRUE(e2e::WaitUntil(Session, [&](e2e::PtySession& s) {
+        const e2e::TerminalState& t = e2e::Terminal(s);
+        return ReadFile(Disk.Path / "result") == "EXIT=0\n" &&
+               e2e::ScreenText(s).find_first_not_of(" \n") == std::string::npos && t.CursorRow == 1 &&
+               t.CursorColumn == 1;
+    })) << ReadFile(Disk.Path / "result") << e2e::ScreenText(Session);
 }
 
 }  // namespace

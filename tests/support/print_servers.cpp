@@ -95,7 +95,8 @@ void Stop(pid_t& pid)
     pid = -1;
 }
 
-// Runs a launcher that forks its daemon and exits, then waits for it.
+// Runs a program to its end (a launcher that forks its daemon, a query); true when it
+// ended with exit code 0.
 bool RunLauncher(const std::vector<std::string>& args, const std::string& logPath)
 {
     pid_t pid = Spawn(args, logPath);
@@ -302,7 +303,7 @@ int FreeLoopbackPort()
 bool ServerBinariesPresent(std::string& missing)
 {
     missing.clear();
-    for (const char* name : {"ippeveprinter", "cupsd", "dbus-daemon", "avahi-daemon"}) {
+    for (const char* name : {"ippeveprinter", "ipptool", "cupsd", "dbus-daemon", "avahi-daemon"}) {
         if (!ProgramInstalled(name)) missing += std::string(missing.empty() ? "not installed:" : "") + " " + name;
     }
     return missing.empty();
@@ -351,6 +352,55 @@ bool StartCupsServer(PrintServers& servers)
                   << ReadFile(servers.Folder + "/cupsd.log") << ReadFile(root / "log/error_log");
     }
     return up;
+}
+
+SilentServer::~SilentServer()
+{
+    for (int fd : Connections) close(fd);
+    if (Listener >= 0) close(Listener);
+}
+
+bool StartSilentServer(SilentServer& server)
+{
+    server.Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t length = sizeof address;
+    if (server.Listener < 0 || bind(server.Listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(server.Listener, 16) != 0 ||
+        getsockname(server.Listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return false;
+    }
+    server.Port = ntohs(address.sin_port);
+    return true;
+}
+
+void TakeArrivals(SilentServer& server)
+{
+    for (int fd; (fd = accept4(server.Listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+        server.Connections.push_back(fd);
+    char chunk[4096];
+    for (int fd : server.Connections) {
+        for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) server.BytesReceived += static_cast<std::size_t>(n);
+    }
+}
+
+bool WaitForCancelledJob(const PrintServers& servers, const std::string& printerUri, int jobId,
+                         std::chrono::milliseconds deadline)
+{
+    const std::string test = servers.Folder + "/job-cancelled.test";
+    WriteFile(test, "{\n"
+                    "  OPERATION Get-Job-Attributes\n"
+                    "  GROUP operation-attributes-tag\n"
+                    "  ATTR charset attributes-charset utf-8\n"
+                    "  ATTR naturalLanguage attributes-natural-language en\n"
+                    "  ATTR uri printer-uri $uri\n"
+                    "  ATTR integer job-id " + std::to_string(jobId) + "\n"
+                    "  ATTR name requesting-user-name $user\n"
+                    "  STATUS successful-ok\n"
+                    "  EXPECT job-state OF-TYPE enum WITH-VALUE 7\n"
+                    "}\n");
+    return WaitFor([&] { return RunLauncher({"ipptool", "-q", printerUri, test}, servers.Folder + "/ipptool.log"); },
+                   deadline);
 }
 
 std::vector<std::string> Documents(const PrintServers& servers)

@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,29 @@ void StopIppPrinter(PrintServers& servers);
 // Starts a private cupsd on a free loopback port with two queues that send to the
 // printer: "vrshell", the default destination, and "closed", which refuses jobs.
 bool StartCupsServer(PrintServers& servers);
+
+// A print server that hangs: it takes connections and the bytes sent to it, on
+// loopback, and never answers.
+struct SilentServer {
+    SilentServer() = default;
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    ~SilentServer();
+
+    int Listener = -1;
+    int Port = 0;
+    std::vector<int> Connections;
+    std::size_t BytesReceived = 0;
+};
+
+bool StartSilentServer(SilentServer& server);
+// Takes the connections and bytes that have arrived, without waiting.
+void TakeArrivals(SilentServer& server);
+
+// True once the job of the printer (an IPP printer's URI, or a CUPS queue's) has been
+// cancelled, as ipptool reads its job-state.
+bool WaitForCancelledJob(const PrintServers& servers, const std::string& printerUri, int jobId,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(20));
 
 // The documents of the running printer's jobs in the order the jobs were made.
 std::vector<std::string> Documents(const PrintServers& servers);

@@ -2,6 +2,10 @@
 #include <vterm.h>
 
 #include <array>
+#include <memory>
+#include <random>
+#include <string_view>
+#include <vector>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -9,6 +13,7 @@
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "tests/support/named_case.h"
+#include "tests/terminal/xterm_strings.h"
 
 // In the mode's own namespace, where the test framework looks for it, so that
 // parameters show as the mode's name.
@@ -321,90 +326,102 @@ TEST(FrameWriter, ChangesThatAreNoShiftSendNoScroll)
     }
 }
 
-// The terminal's screen after frames sent one after the other, compared cell by cell
-// with the screen a full redraw of the last frame gives: whatever the writer chose to
-// send, the terminal must show the same.
+// A terminal emulator of the size the settings give.
+struct Emulator {
+    explicit Emulator(const FrameSettings& settings)
+    {
+        vt = vterm_new(settings.Rows, settings.Columns);
+        vterm_set_utf8(vt, 1);
+        screen = vterm_obtain_screen(vt);
+        vterm_screen_reset(screen, 1);
+    }
+    ~Emulator() { vterm_free(vt); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+    void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+    VTermScreenCell Cell(int row, int column)
+    {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+        return cell;
+    }
+    VTermPos CursorPosition()
+    {
+        VTermPos at{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt), &at);
+        return at;
+    }
+    VTerm* vt;
+    VTermScreen* screen;
+};
+
+// The screen in the middle of a larger terminal, with black cells around it.
+void Centre(FrameSettings& settings)
+{
+    settings.Columns = 96;
+    settings.Rows = 31;
+    settings.Left = (settings.Columns - ScreenColumns) / 2;
+    settings.Top = (settings.Rows - ScreenRows) / 2;
+}
+
+// The terminal's screen compared cell by cell with the screen a full redraw of the
+// frame gives. A cell the terminal cleared holds no character, one written with a space
+// holds the space. Where the terminal's blank is not ours, every cell of the screen
+// must have been written, as a redraw writes them.
+void ExpectSameAsRedrawn(Emulator& terminal, const FrameSettings& settings, const Screen& video,
+                         const CursorState& cursor, const std::string& step)
+{
+    Emulator redrawn(settings);
+    Frame fresh;
+    redrawn.Feed(RenderFrame(fresh, settings, video.data(), cursor));
+    VTermPos at = terminal.CursorPosition(), expected = redrawn.CursorPosition();
+    ASSERT_TRUE(!cursor.Visible || (at.row == expected.row && at.col == expected.col)) << step << ": cursor";
+    auto glyph = [&](const VTermScreenCell& cell) {
+        return cell.chars[0] == 0 && settings.BackColourErase ? U' ' : cell.chars[0];
+    };
+    auto same = [&](VTermScreenCell& a, VTermScreenCell& b) {
+        return glyph(a) == glyph(b) && vterm_color_is_equal(&a.fg, &b.fg) && vterm_color_is_equal(&a.bg, &b.bg) &&
+               a.attrs.bold == b.attrs.bold && a.attrs.underline == b.attrs.underline &&
+               a.attrs.reverse == b.attrs.reverse;
+    };
+    for (int r = 0; r < settings.Rows; ++r) {
+        for (int c = 0; c < settings.Columns; ++c) {
+            VTermScreenCell a = terminal.Cell(r, c), b = redrawn.Cell(r, c);
+            ASSERT_TRUE(same(a, b)) << step << ": terminal cell " << r << "," << c;
+        }
+    }
+}
+
+// The terminal's screen after frames sent one after the other, compared with a redraw:
+// whatever the writer chose to send, the terminal must show the same.
 class ScrollInEmulator : public ::testing::TestWithParam<std::tuple<ColourMode, bool, bool>> {
 protected:
-    static constexpr int Rows = 31, Columns = 96;  // room for a centred screen
-    struct Terminal {
-        Terminal()
-        {
-            vt = vterm_new(Rows, Columns);
-            vterm_set_utf8(vt, 1);
-            screen = vterm_obtain_screen(vt);
-            vterm_screen_reset(screen, 1);
-        }
-        ~Terminal() { vterm_free(vt); }
-        void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-        VTermScreenCell Cell(int row, int column)
-        {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-            return cell;
-        }
-        VTermPos CursorPosition()
-        {
-            VTermPos at{};
-            vterm_state_get_cursorpos(vterm_obtain_state(vt), &at);
-            return at;
-        }
-        VTerm* vt;
-        VTermScreen* screen;
-    };
-
     void SetUp() override
     {
         settings = Scrolling(std::get<0>(GetParam()));
         settings.BackColourErase = std::get<1>(GetParam());
-        if (std::get<2>(GetParam())) {
-            settings.Left = (Columns - ScreenColumns) / 2;
-            settings.Top = (Rows - ScreenRows) / 2;
-            settings.Columns = Columns;
-            settings.Rows = Rows;
-        } else {
-            settings.Left = settings.Top = 0;
-        }
+        if (std::get<2>(GetParam())) Centre(settings);
+        terminal = std::make_unique<Emulator>(settings);
     }
 
     // Sends the screen to the terminal; true when it went out with a scroll.
     bool Send(const Screen& video)
     {
         std::string out = RenderFrame(shown, settings, video.data(), cursor);
-        terminal.Feed(out);
+        terminal->Feed(out);
         return Count(out, "\x1b[r") == 1;
     }
 
     void ExpectSameAsRedraw(const Screen& video, const std::string& step)
     {
-        Terminal redrawn;
-        Frame fresh;
-        redrawn.Feed(RenderFrame(fresh, settings, video.data(), cursor));
-        VTermPos at = terminal.CursorPosition(), expected = redrawn.CursorPosition();
-        ASSERT_TRUE(at.row == expected.row && at.col == expected.col) << step << ": cursor";
-        // A cell the terminal cleared holds no character, one written with a space holds
-        // the space. Where the terminal's blank is not ours, every cell of the screen
-        // must have been written, as a redraw writes them.
-        auto glyph = [&](const VTermScreenCell& cell) {
-            return cell.chars[0] == 0 && settings.BackColourErase ? U' ' : cell.chars[0];
-        };
-        auto same = [&](VTermScreenCell& a, VTermScreenCell& b) {
-            return glyph(a) == glyph(b) && vterm_color_is_equal(&a.fg, &b.fg) && vterm_color_is_equal(&a.bg, &b.bg) &&
-                   a.attrs.bold == b.attrs.bold && a.attrs.underline == b.attrs.underline &&
-                   a.attrs.reverse == b.attrs.reverse;
-        };
-        for (int r = 0; r < Rows; ++r) {
-            for (int c = 0; c < Columns; ++c) {
-                VTermScreenCell a = terminal.Cell(r, c), b = redrawn.Cell(r, c);
-                ASSERT_TRUE(same(a, b)) << step << ": terminal cell " << r << "," << c;
-            }
-        }
+        ExpectSameAsRedrawn(*terminal, settings, video, cursor, step);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(RenderFrame(shown, settings, video.data(), cursor), "") << step;
     }
 
     FrameSettings settings;
     Frame shown;
-    Terminal terminal;
+    std::unique_ptr<Emulator> terminal;
     CursorState cursor{ScreenRows - 1, 5, true};
 };
 
@@ -480,6 +497,327 @@ std::string TerminalName(const ::testing::TestParamInfo<std::tuple<ColourMode, b
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ScrollInEmulator,
+                         ::testing::Combine(::testing::ValuesIn(AllModes), ::testing::Bool(), ::testing::Bool()),
+                         TerminalName);
+
+FrameSettings Xterm(ColourMode colours, bool backColourErase, bool centred)
+{
+    FrameSettings settings = Scrolling(colours);
+    settings.BackColourErase = backColourErase;
+    settings.Strings = testing_support::XtermStrings();
+    if (centred) Centre(settings);
+    return settings;
+}
+
+// Attributes named by a letter in the tables of rows.
+uint8_t Lettered(char letter)
+{
+    switch (letter) {
+    case 'w': return 0x1F;  // white on blue
+    case 'y': return 0x1E;  // yellow on blue: only the foreground differs from 'w'
+    case 'r': return 0x4E;  // yellow on red
+    case 'k': return 0x00;  // black, as around a centred screen
+    }
+    ADD_FAILURE() << "no attribute named " << letter;
+    return 0;
+}
+
+// Row 5 of a screen of white-on-blue blanks: the text with one attribute letter per
+// character, the last letter going on over the rest of the row, which is blank.
+Screen WithRow(std::string_view text, std::string_view attrs)
+{
+    Screen s = Filled(Word(' ', 0x1F));
+    for (int c = 0; c < ScreenColumns; ++c) {
+        auto ch = static_cast<uint8_t>(c < static_cast<int>(text.size()) ? text[c] : ' ');
+        s[5 * ScreenColumns + c] = Word(ch, Lettered(attrs[std::min<size_t>(c, attrs.size() - 1)]));
+    }
+    return s;
+}
+
+// The terminal shows the first screen with nothing known of its cursor, and the
+// rendition of white on blue set.
+Frame ShowingOnly(const Screen& screen)
+{
+    Frame shown;
+    shown.Valid = true;
+    shown.Cells = screen;
+    shown.SgrAttr = 0x1F;
+    shown.CursorShown = 0;
+    return shown;
+}
+
+struct RowCase {
+    const char* Name;
+    std::string BeforeText, BeforeAttrs, AfterText, AfterAttrs;
+    bool Bce, Centred;
+    std::string Expected;
+};
+
+class RowChoices : public ::testing::TestWithParam<RowCase> {};
+
+// The bytes for one changed row, and that they bring the terminal to the new screen.
+TEST_P(RowChoices, AreTheCheapestThatShowTheRow)
+{
+    const RowCase& c = GetParam();
+    FrameSettings settings = Xterm(ColourMode::Ansi16, c.Bce, c.Centred);
+    Screen before = WithRow(c.BeforeText, c.BeforeAttrs), after = WithRow(c.AfterText, c.AfterAttrs);
+    Frame shown = ShowingOnly(before);
+    std::string out = RenderFrame(shown, settings, after.data(), Hidden());
+    EXPECT_EQ(out, c.Expected);
+
+    Emulator terminal(settings);
+    Frame first;
+    terminal.Feed(RenderFrame(first, settings, before.data(), Hidden()) + SgrFor(0x1F, settings.Colours));
+    terminal.Feed(out);
+    ExpectSameAsRedrawn(terminal, settings, after, Hidden(), c.Name);
+}
+
+const std::string Xs(40, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowChoices,
+    ::testing::Values(
+        RowCase{"OneUnchangedCellIsRewritten", "xxxxxxxxxxxxxxxxxxxx", "w", "xxxxxxxxxxAxBxxxxxxx", "w", true, false,
+                "\x1b[6;11HAxB"},
+        RowCase{"ThreeUnchangedCellsAreRewritten", "xxxxxxxxxxxxxxxxxxxx", "w", "xxxxxxxxxxAxxxBxxxxx", "w", true,
+                false, "\x1b[6;11HAxxxB"},
+        RowCase{"EightUnchangedCellsAreMovedOver", "xxxxxxxxxxxxxxxxxxxx", "w", "xxxxxxxxxxAxxxxxxxxB", "w", true,
+                false, "\x1b[6;11HA\x1b[8CB"},
+        RowCase{"TwentyUnchangedCellsAreMovedOver", Xs, "w", "xxxxxxxxxxAxxxxxxxxxxxxxxxxxxxxBxxxxxxxx", "w",
+                true, false, "\x1b[6;11HA\x1b[20CB"},
+        // Rewriting the one cell would need its SGR and the way back.
+        RowCase{"AnotherAttributeInsideTheRunIsMovedOver", "xxxxxxxxxxxyxxxxxxxx", "wwwwwwwwwwwrw",
+                "xxxxxxxxxxAyBxxxxxxx", "wwwwwwwwwwwrw", true, false, "\x1b[6;11HA\x1b[CB"},
+        RowCase{"AttributeOfTheNextChangeIsSentOnce", "xxxxxxxxxxxxxxxxxxxx", "w", "xxxxxxxxxxAxxBxxxxxx",
+                "wwwwwwwwwwwwwrw", true, false, "\x1b[6;11HAxx\x1b[93;41mB"},
+        RowCase{"OnlyTheForegroundThatChangesIsSent", "xxxxxxxxxxxxxxxxxxxx", "w", "xxxxxxxxxxAxxxxxxxxx",
+                "wwwwwwwwwwyw", true, false, "\x1b[6;11H\x1b[93mA"},
+        RowCase{"TrailingBlanksWithBceEraseTheLine", Xs, "w", "xxxxx", "w", true, false, "\x1b[6;6H\x1b[K"},
+        RowCase{"TrailingBlanksWithoutBceAreSpaces", Xs, "w", "xxxxx", "w", false, false,
+                "\x1b[6;6H" + std::string(35, ' ')},
+        RowCase{"BlanksBeforeAnUnchangedCellAreErasedAsCells", Xs + std::string(39, ' ') + "|", "w",
+                "xxxxx" + std::string(74, ' ') + "|", "w", true, false, "\x1b[6;6H\x1b[74X"},
+        RowCase{"OneBlankIsASpace", "xxxxxxxxxx", "w", "xxxxx xxxx", "w", true, false, "\x1b[6;6H "},
+        // Beside a centred screen an erase to the line's end would colour the black cells.
+        RowCase{"BlanksBesideACentredScreenAreErasedAsCells", Xs, "w", "xxxxx", "w", true, true,
+                "\x1b[9;14H\x1b[75X"},
+        RowCase{"BlackBlanksBesideACentredScreenEraseTheLine", Xs, "w", "xxxxx", "wwwwwk", true, true,
+                "\x1b[9;14H\x1b[30;40m\x1b[K"}),
+    testing_support::CaseName());
+
+struct MotionCase {
+    const char* Name;
+    int FromRow, FromColumn;  // terminal cell of the cursor, -1 unknown
+    int Row, Column;          // screen cell that changes
+    bool Centred;
+    std::string Expected;
+};
+
+class Motions : public ::testing::TestWithParam<MotionCase> {};
+
+TEST_P(Motions, AreTheShortestTheTerminalOffers)
+{
+    const MotionCase& c = GetParam();
+    FrameSettings settings = Xterm(ColourMode::Ansi16, true, c.Centred);
+    Screen before = Filled(Word(' ', 0x1F)), after = before;
+    after[c.Row * ScreenColumns + c.Column] = Word('A', 0x1F);
+    Frame shown = ShowingOnly(before);
+    shown.CursorRow = c.FromRow;
+    shown.CursorColumn = c.FromColumn;
+    EXPECT_EQ(RenderFrame(shown, settings, after.data(), Hidden()), c.Expected + "A");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cursor, Motions,
+    ::testing::Values(MotionCase{"RightOnTheRow", 5, 30, 5, 40, false, "\x1b[10C"},
+                      MotionCase{"TwoBack", 5, 30, 5, 28, false, "\b\b"},
+                      // Two blanks rewritten after the carriage return are shorter than any move.
+                      MotionCase{"NearTheLeftEdge", 5, 30, 5, 2, false, "\r  "},
+                      MotionCase{"ColumnAfterTheLastColumn", 5, -1, 5, 40, false, "\x1b[41G"},
+                      MotionCase{"StartOfTheNextRowAfterTheLastColumn", 5, -1, 6, 0, false, "\r\n"},
+                      MotionCase{"FourRowsDown", 5, 30, 9, 30, false, "\n\n\n\n"},
+                      MotionCase{"TenRowsDown", 5, 30, 15, 30, false, "\x1b[10B"},
+                      MotionCase{"OneRowUp", 5, 30, 4, 30, false, "\x1b[A"},
+                      MotionCase{"FarAway", 5, 30, 20, 60, false, "\x1b[21;61H"},
+                      MotionCase{"FromNowhere", -1, -1, 20, 0, false, "\x1b[21H"},
+                      MotionCase{"StartOfTheNextRowOfACentredScreen", 8, -1, 6, 0, true, "\n\x1b[9G"}),
+    testing_support::CaseName());
+
+// Random screens made like the shell's: runs of text and of blanks in a few attributes.
+struct Scenery {
+    std::mt19937 Random;
+    std::vector<uint8_t> Palette;
+};
+
+int Below(Scenery& s, int n) { return static_cast<int>(s.Random() % static_cast<unsigned>(n)); }
+
+uint8_t AnyAttr(Scenery& s) { return s.Palette[Below(s, static_cast<int>(s.Palette.size()))]; }
+
+uint8_t AnyCharacter(Scenery& s)
+{
+    int kind = Below(s, 20);
+    if (kind < 9) return ' ';
+    if (kind < 18) return static_cast<uint8_t>('a' + Below(s, 26));
+    if (kind < 19) return 0x00;
+    return static_cast<uint8_t>(Below(s, 256));
+}
+
+void AnyRow(Scenery& s, uint16_t* row)
+{
+    for (int c = 0; c < ScreenColumns;) {
+        int length = std::min(1 + Below(s, 24), ScreenColumns - c);
+        uint8_t attr = AnyAttr(s);
+        bool blanks = Below(s, 3) == 0;
+        for (int i = 0; i < length; ++i, ++c) row[c] = Word(blanks ? ' ' : AnyCharacter(s), attr);
+    }
+}
+
+void NewPalette(Scenery& s)
+{
+    s.Palette = {0x00, 0x07};
+    for (int i = 0; i < 4; ++i) s.Palette.push_back(static_cast<uint8_t>(Below(s, 256)));
+}
+
+Screen AnyScreen(Scenery& s)
+{
+    Screen video;
+    for (int r = 0; r < ScreenRows; ++r) AnyRow(s, video.data() + r * ScreenColumns);
+    return video;
+}
+
+// Rows top to bottom move by one row, and a new one comes in; the last columns stay
+// where they are half of the time, as a scroll bar beside scrolling text does.
+void ShiftBand(Scenery& s, Screen& video, bool up)
+{
+    int top = Below(s, ScreenRows - 1), bottom = top + 1 + Below(s, ScreenRows - 1 - top);
+    int width = Below(s, 2) == 0 ? ScreenColumns : ScreenColumns - 3;
+    auto cell = [&](int r, int c) -> uint16_t& { return video[r * ScreenColumns + c]; };
+    std::array<uint16_t, ScreenColumns> incoming;
+    AnyRow(s, incoming.data());
+    for (int c = 0; c < width; ++c) {
+        if (up) {
+            for (int r = top; r < bottom; ++r) cell(r, c) = cell(r + 1, c);
+            cell(bottom, c) = incoming[c];
+        } else {
+            for (int r = bottom; r > top; --r) cell(r, c) = cell(r - 1, c);
+            cell(top, c) = incoming[c];
+        }
+    }
+}
+
+void Change(Scenery& s, Screen& video, CursorState& cursor)
+{
+    int row = Below(s, ScreenRows), column = Below(s, ScreenColumns);
+    uint16_t* cells = video.data() + row * ScreenColumns;
+    switch (Below(s, 8)) {
+    case 0:
+        for (int n = 1 + Below(s, 12); n > 0; --n) video[Below(s, ScreenCells)] = Word(AnyCharacter(s), AnyAttr(s));
+        break;
+    case 1: std::fill(cells + column, cells + std::min(ScreenColumns, column + 1 + Below(s, 40)), Word(' ', AnyAttr(s))); break;
+    case 2: std::fill(cells + column, cells + ScreenColumns, Word(' ', AnyAttr(s))); break;
+    case 3: ShiftBand(s, video, true); break;
+    case 4: ShiftBand(s, video, false); break;
+    case 5: AnyRow(s, cells); break;
+    case 6:
+        NewPalette(s);
+        if (Below(s, 3) == 0) video = AnyScreen(s);
+        break;
+    default: break;
+    }
+    if (Below(s, 4) == 0) cursor = CursorState{Below(s, ScreenRows), Below(s, ScreenColumns), Below(s, 2) == 0};
+}
+
+int AnsiIndexOf(int pc) { return AnsiIndex(pc & 7) + (pc & 8); }
+
+VTermColor PcRgb(int pc)
+{
+    int bright = pc & 8 ? 0x55 : 0;
+    auto level = [&](int bit) { return static_cast<uint8_t>((pc & bit ? 0xAA : 0) + bright); };
+    VTermColor colour;
+    vterm_color_rgb(&colour, level(4), pc == 6 ? 0x55 : level(2), level(1));
+    return colour;
+}
+
+// Whether the cell shows the attribute as the writer's colour mode renders it.
+bool ShowsAttribute(VTermScreen* screen, VTermScreenCell cell, uint8_t attr, ColourMode mode)
+{
+    int fg = attr & 0x0F, bg = attr >> 4 & 0x0F;
+    switch (mode) {
+    case ColourMode::Monochrome: {
+        bool invisible = (attr & 0x77) == 0;
+        return VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
+               cell.attrs.bold == (!invisible && (attr & 0x08) != 0) &&
+               cell.attrs.reverse == ((fg & 7) == 0 && (bg & 7) == 7) &&
+               (cell.attrs.underline != 0) == ((fg & 7) == 1 && (bg & 7) == 0);
+    }
+    case ColourMode::Ansi8:
+        return VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == AnsiIndex(fg & 7) &&
+               VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == AnsiIndex(bg & 7) &&
+               cell.attrs.bold == ((fg & 8) != 0);
+    case ColourMode::Ansi16:
+        return VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx == AnsiIndexOf(fg) &&
+               VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx == AnsiIndexOf(bg) && !cell.attrs.bold;
+    case ColourMode::TrueColour: {
+        VTermColor wantFg = PcRgb(fg), wantBg = PcRgb(bg);
+        vterm_screen_convert_color_to_rgb(screen, &cell.fg);
+        vterm_screen_convert_color_to_rgb(screen, &cell.bg);
+        return vterm_color_is_equal(&cell.fg, &wantFg) && vterm_color_is_equal(&cell.bg, &wantBg);
+    }
+    }
+    return false;
+}
+
+// Every terminal cell shows the screen's cell, or around the screen a black blank; a
+// cell may be one the terminal erased only where its erase takes our colours.
+void ExpectShows(Emulator& terminal, const FrameSettings& settings, const Screen& video, const CursorState& cursor,
+                 const std::string& step)
+{
+    for (int r = 0; r < settings.Rows; ++r) {
+        for (int c = 0; c < settings.Columns; ++c) {
+            int row = r - settings.Top, column = c - settings.Left;
+            bool inside = row >= 0 && row < ScreenRows && column >= 0 && column < ScreenColumns;
+            uint16_t word = inside ? video[row * ScreenColumns + column] : Word(' ', 0x00);
+            auto ch = static_cast<uint8_t>(word), attr = static_cast<uint8_t>(word >> 8);
+            bool invisible = settings.Colours == ColourMode::Monochrome && (attr & 0x77) == 0;
+            char32_t glyph = invisible ? U' ' : Cp437ToUnicode(ch);
+            VTermScreenCell cell = terminal.Cell(r, c);
+            bool erased = cell.chars[0] == 0 && settings.BackColourErase && glyph == U' ';
+            ASSERT_TRUE(cell.chars[0] == glyph || erased) << step << ": glyph at terminal cell " << r << "," << c;
+            ASSERT_TRUE(ShowsAttribute(terminal.screen, cell, attr, settings.Colours))
+                << step << ": colours at terminal cell " << r << "," << c;
+        }
+    }
+    if (!cursor.Visible) return;
+    VTermPos at = terminal.CursorPosition();
+    ASSERT_EQ(at.row, settings.Top + cursor.Row) << step;
+    ASSERT_EQ(at.col, settings.Left + cursor.Column) << step;
+}
+
+class RandomFrames : public ::testing::TestWithParam<std::tuple<ColourMode, bool, bool>> {};
+
+// Frame after frame of random changes, scrolls among them: after each the terminal
+// shows exactly the screen, and the frame sent again costs nothing.
+TEST_P(RandomFrames, LeaveTheTerminalShowingTheScreen)
+{
+    auto [mode, backColourErase, centred] = GetParam();
+    FrameSettings settings = Xterm(mode, backColourErase, centred);
+    Scenery scenery{std::mt19937(20250611u + static_cast<unsigned>(mode) * 4 + backColourErase * 2 + centred), {}};
+    NewPalette(scenery);
+    Screen video = AnyScreen(scenery);
+    CursorState cursor{};
+    Emulator terminal(settings);
+    Frame shown;
+    for (int frame = 0; frame < 250; ++frame) {
+        terminal.Feed(RenderFrame(shown, settings, video.data(), cursor));
+        std::string step = "frame " + std::to_string(frame);
+        ExpectShows(terminal, settings, video, cursor, step);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(RenderFrame(shown, settings, video.data(), cursor), "") << step;
+        Change(scenery, video, cursor);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RandomFrames,
                          ::testing::Combine(::testing::ValuesIn(AllModes), ::testing::Bool(), ::testing::Bool()),
                          TerminalName);
 

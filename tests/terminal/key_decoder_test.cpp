@@ -158,10 +158,39 @@ TEST(KeyDecoder, SgrMouseReportsBecomeButtonStates)
                           "\x1b[<0;7;4m"      // left release
                           "\x1b[<2;7;4m"      // right release
                           "\x1b[<1;1;1M"      // middle press
-                          "\x1b[<64;1;1M"     // wheel: ignored
+                          "\x1b[<64;1;1M"     // wheel: a key, no button state
                           "\x1b[<1;200;90m";  // middle release far outside
     EXPECT_EQ(MouseOf(Decode(d, reports)),
               (std::vector<MouseState>{{1, 5, 3}, {1, 6, 3}, {3, 6, 3}, {2, 7, 4}, {0, 7, 4}, {4, 1, 1}, {0, 200, 90}}));
+}
+
+class WheelSteps : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(WheelSteps, AreTheArrowKeys)
+{
+    KeyDecoder d;
+    std::vector<InputEvent> events = Decode(d, GetParam().Bytes);
+    EXPECT_EQ(KeysOf(events), GetParam().Keys);
+    EXPECT_TRUE(MouseOf(events).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, WheelSteps,
+    ::testing::Values(KeyCase{"SgrUp", "\x1b[<64;10;5M", {{0x4800, 0}}},
+                      KeyCase{"SgrDown", "\x1b[<65;10;5M", {{0x5000, 0}}},
+                      KeyCase{"WithModifiers", "\x1b[<68;1;1M\x1b[<89;1;1M", {{0x4800, 0}, {0x5000, 0}}},
+                      KeyCase{"LegacyUpAndDown", "\x1b[M\x60\x21\x21\x1b[M\x61\x21\x21", {{0x4800, 0}, {0x5000, 0}}},
+                      KeyCase{"Sideways", "\x1b[<66;1;1M\x1b[<67;1;1M", {}},
+                      KeyCase{"ReleaseForm", "\x1b[<64;1;1m", {}},
+                      KeyCase{"ExtraButtons", "\x1b[<128;1;1M\x1b[<129;1;1M", {}}),
+    testing_support::CaseName());
+
+TEST(KeyDecoder, WheelLeavesTheHeldButtonsAlone)
+{
+    KeyDecoder d;
+    std::vector<InputEvent> events = Decode(d, "\x1b[<0;5;3M\x1b[<65;6;3M\x1b[<0;5;3m");
+    EXPECT_EQ(MouseOf(events), (std::vector<MouseState>{{1, 5, 3}, {0, 5, 3}}));
+    EXPECT_EQ(KeysOf(events), (std::vector<Key>{{0x5000, 0}}));
 }
 
 // Reports longer than any real one are noise, dropped whole; the decoder reads none of

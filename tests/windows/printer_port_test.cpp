@@ -62,7 +62,7 @@ TEST_F(PrinterPort, AFileIsAppendedToSoNoEarlierPrintoutIsLost)
     Open(Printout.string());
     EXPECT_EQ(Write("line 1\r\n"), 0);
     EXPECT_EQ(Write("line 2\r\n\f"), 0);
-    EXPECT_EQ(PrinterEndJob(), 0);
+    EXPECT_EQ(PrinterEndJob(false), 0);
     EXPECT_EQ(BytesOf(Printout), "earlier\r\nline 1\r\nline 2\r\n\f");
 }
 
@@ -75,7 +75,7 @@ TEST_F(PrinterPort, AMissingTargetFaultsUntilItIsThere)
     EXPECT_FALSE(fs::exists(Printout));
     std::ofstream(Printout).flush();
     EXPECT_EQ(Write("after Y\r\n"), 0);
-    EXPECT_EQ(PrinterEndJob(), 0);
+    EXPECT_EQ(PrinterEndJob(false), 0);
     EXPECT_EQ(BytesOf(Printout), "after Y\r\n");
 }
 
@@ -86,12 +86,12 @@ TEST_F(PrinterPort, EachPrintoutOpensTheTargetAgain)
     std::ofstream(Printout).flush();
     Open(Printout.string());
     EXPECT_EQ(Write("first\r\n"), 0);
-    EXPECT_EQ(PrinterEndJob(), 0);
+    EXPECT_EQ(PrinterEndJob(false), 0);
     fs::path rotated = Dir / "printout.old";
     ASSERT_TRUE(MoveFileW(Printout.wstring().c_str(), rotated.wstring().c_str()));
     std::ofstream(Printout).flush();
     EXPECT_EQ(Write("second\r\n"), 0);
-    EXPECT_EQ(PrinterEndJob(), 0);
+    EXPECT_EQ(PrinterEndJob(false), 0);
     EXPECT_EQ(BytesOf(rotated), "first\r\n");
     EXPECT_EQ(BytesOf(Printout), "second\r\n");
     ASSERT_TRUE(DeleteFileW(Printout.wstring().c_str()));
@@ -117,7 +117,7 @@ TEST_F(PrinterPort, ADeviceGetsEveryByteInOrder)
     for (int i = 0; i < 200; ++i) printout += "line " + std::to_string(i) + " of the printout\r\n";
     Open(std::string(name.begin(), name.end()));
     for (size_t at = 0; at < printout.size(); at += 1000) EXPECT_EQ(Write(printout.substr(at, 1000)), 0);
-    EXPECT_EQ(PrinterEndJob(), 0);
+    EXPECT_EQ(PrinterEndJob(false), 0);
     reader.join();
     CloseHandle(pipe);
     EXPECT_EQ(received, printout);
@@ -141,7 +141,9 @@ TEST_F(PrinterPort, AnUnknownSpoolerPrinterFaultsAndLeavesNoJob)
     Open("winspool:No Such Printer");
     EXPECT_EQ(Write("text\r\n"), ErrorWriteFault);
     EXPECT_EQ(Write("text\r\n"), ErrorWriteFault);
-    EXPECT_EQ(PrinterEndJob(), 0) << "nothing reached the spooler";
+    EXPECT_EQ(PrinterEndJob(false), 0) << "nothing reached the spooler";
+    EXPECT_EQ(Write("text\r\n"), ErrorWriteFault);
+    EXPECT_EQ(PrinterEndJob(true), 0) << "stopped by the user";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/e2e/support/pty_session.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -205,19 +206,36 @@ bool StartSession(PtySession& session, const std::string& program, const std::ve
 
 void Send(PtySession& session, std::string_view bytes)
 {
-    while (!bytes.empty() && session.Master >= 0) {
+    // The program's output is read meanwhile: a program that has to wait until its
+    // screen is taken stops reading what we send, and a long send would never end.
+    if (session.Master < 0) return;
+    int flags = fcntl(session.Master, F_GETFL);
+    fcntl(session.Master, F_SETFL, flags | O_NONBLOCK);
+    auto deadline = std::chrono::steady_clock::now() + DefaultDeadline;
+    while (!bytes.empty() && !session.MasterClosed && std::chrono::steady_clock::now() < deadline) {
         ssize_t n = write(session.Master, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return;
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            break;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{session.Master, POLLIN | POLLOUT, 0};
+            if (poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) Pump(session, std::chrono::milliseconds(0));
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
     }
+    if (session.Master >= 0) fcntl(session.Master, F_SETFL, flags);
 }
 
 std::string SgrMousePress(int button, int column, int row) { return SgrMouse(button, column, row, 'M'); }
 std::string SgrMouseRelease(int button, int column, int row) { return SgrMouse(button, column, row, 'm'); }
 std::string SgrMouseDrag(int button, int column, int row) { return SgrMouse(button + 32, column, row, 'M'); }
+
+std::string SgrClicks(int button, int column, int row, int count)
+{
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes += SgrMousePress(button, column, row) + SgrMouseRelease(button, column, row);
+    return bytes;
+}
 
 bool WaitUntil(PtySession& session, const std::function<bool(PtySession&)>& condition,
                std::chrono::milliseconds deadline)
@@ -285,6 +303,30 @@ std::string ScreenText(PtySession& session)
 bool ScreenContains(PtySession& session, std::string_view text)
 {
     return ScreenText(session).find(text) != std::string::npos;
+}
+
+bool Restored(PtySession& session)
+{
+    const TerminalState& t = Terminal(session);
+    return !t.AltScreen && t.CursorVisible && t.MouseMode == 0;
+}
+
+std::string Describe(PtySession& session)
+{
+    const TerminalState& t = Terminal(session);
+    return "alternate screen " + std::to_string(t.AltScreen) + ", cursor visible " + std::to_string(t.CursorVisible) +
+           ", mouse mode " + std::to_string(t.MouseMode) + "\n" + ScreenText(session);
+}
+
+std::vector<CellLook> Snapshot(PtySession& session)
+{
+    std::vector<CellLook> cells;
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            CellInfo cell = CellAt(session, row, column);
+            cells.push_back({cell.Glyph, cell.ForegroundIndex, cell.BackgroundIndex});
+        }
+    return cells;
 }
 
 CellInfo CellAt(PtySession& session, int row, int column)

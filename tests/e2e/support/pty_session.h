@@ -98,11 +98,15 @@ bool StartSession(PtySession& session, const SessionOptions& options);
 bool StartSession(PtySession& session, const std::string& program, const std::vector<std::string>& args = {});
 
 // Bytes as a terminal sends them for keys and mouse reports ("\x1b[A", "\x1b[<0;5;3M").
+// The program's output is taken into the emulator while a long burst goes in; a
+// program that stops reading makes it give up at the default deadline.
 void Send(PtySession& session, std::string_view bytes);
 // Common byte strings for Send.
 std::string SgrMousePress(int button, int column, int row);    // button 0 left, 1 middle, 2 right
 std::string SgrMouseRelease(int button, int column, int row);
 std::string SgrMouseDrag(int button, int column, int row);
+// Press and release, count times over.
+std::string SgrClicks(int button, int column, int row, int count = 1);
 
 // Reads the program's output until the condition holds (true), or the deadline
 // passes or the program has ended with the condition still false (false).
@@ -128,6 +132,19 @@ std::string ScreenText(PtySession& session);
 bool ScreenContains(PtySession& session, std::string_view text);
 CellInfo CellAt(PtySession& session, int row, int column);
 const TerminalState& Terminal(PtySession& session);
+// The terminal as a program must leave it: main screen, cursor shown, no mouse reports.
+bool Restored(PtySession& session);
+// Those three settings and the screen, for failure messages.
+std::string Describe(PtySession& session);
+
+// A cell as a user sees it, to compare the screen at two moments.
+struct CellLook {
+    std::string Glyph;
+    int Foreground = -1, Background = -1;  // palette indexes, as in CellInfo
+    bool operator==(const CellLook&) const = default;
+};
+// The top 25 rows of 80 cells, row by row.
+std::vector<CellLook> Snapshot(PtySession& session);
 
 // Kills (SIGKILL) and reaps the child if it still runs and frees the emulator; safe
 // to call more than once. The destructor calls it.

@@ -12,6 +12,7 @@ constexpr std::string_view ReadyNotice = "Get printer ready.";
 constexpr const char* KeyHome = "\x1b[H";
 constexpr const char* KeyDown = "\x1b[B";
 constexpr const char* KeyF5 = "\x1b[15~";
+constexpr std::string_view LeaveAltScreen = "\x1b[?1049l";
 
 }  // namespace
 
@@ -21,6 +22,11 @@ bool OpenInstructions(PtySession& session, const std::string& disk, const std::v
     options.Program = VRSHELL_BINARY;
     options.WorkingDirectory = disk;
     options.Environment = environment;
+    return OpenInstructions(session, options);
+}
+
+bool OpenInstructions(PtySession& session, const SessionOptions& options)
+{
     if (!StartSession(session, options) || !WaitForText(session, RunEntry)) return false;
     Send(session, testing_support::KeysToItem(testing_support::TextItem(), KeyHome, KeyDown) + "\r");
     return WaitForText(session, ViewerKeys);
@@ -51,6 +57,12 @@ bool LeaveViewerAndMenu(PtySession& session)
     if (!WaitForText(session, RunEntry)) return false;
     Send(session, "\x1b");
     return WaitForExit(session) && ExitCode(session) == 0;
+}
+
+std::string WrittenAfterTheScreen(const PtySession& session)
+{
+    std::size_t left = session.Output.rfind(LeaveAltScreen);
+    return left == std::string::npos ? "" : session.Output.substr(left + LeaveAltScreen.size());
 }
 
 }  // namespace e2e

@@ -27,6 +27,8 @@ constexpr std::string_view PrinterQuestion = "Paper out or printer not ready.";
 // Starts the shell in the folder with these "NAME=value" settings and opens the
 // instructions from the menu.
 bool OpenInstructions(PtySession& session, const std::string& disk, const std::vector<std::string>& environment);
+// The same with the program, its folder and settings as the options give them.
+bool OpenInstructions(PtySession& session, const SessionOptions& options);
 // F5 in the viewer, then a key at "Get printer ready.".
 bool PressF5AndGo(PtySession& session);
 // The boxes are gone and printed() holds; printed() tells when the printout is
@@ -35,5 +37,9 @@ bool BackInTheViewer(PtySession& session, const std::function<bool()>& printed =
                      std::chrono::milliseconds deadline = DefaultDeadline);
 // Esc to the menu, Esc out of the shell; true once it has ended with exit code 0.
 bool LeaveViewerAndMenu(PtySession& session);
+// What the program wrote once it had handed the terminal back (left the alternate
+// screen): the lines it has for standard error after the full screen. Empty while
+// the full screen is up.
+std::string WrittenAfterTheScreen(const PtySession& session);
 
 }  // namespace e2e

@@ -445,6 +445,9 @@ TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
     Keys({"Escape"});
     ExpectExit(0);
     EXPECT_EQ(BytesOf(printout), BytesOf(reference));
+    // Why the first try failed, told once the console is given back.
+    std::string history = e2e::CaptureHistory(Tmux);
+    EXPECT_NE(history.find("vrshell: printing to " + WindowsPath(printout) + " failed: "), std::string::npos) << history;
 }
 
 // The sample disk's batch file, run by wine's cmd from a copy of the disk next to a

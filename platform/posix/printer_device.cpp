@@ -1,0 +1,128 @@
+// LPT1 on POSIX: a device or FIFO is written as it is, a regular file is appended to.
+
+#include "platform/printer_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cups_targets.h"
+#include "platform/dos.h"
+#include "platform/printer_faults.h"
+#include "platform/printer_wait.h"
+#include "platform/runtime.h"
+#include "platform/sigpipe_guard.h"
+#include "platform/spooler.h"
+
+namespace platform {
+
+const char* const DefaultPrinterPort = "/dev/lp0";
+
+namespace {
+
+int Fd = -1;
+
+// Nothing is created: a missing path is a printer that is not connected, and a file
+// must not appear in /dev in its place. The open never blocks, so a FIFO without a
+// reader fails at once (ENXIO) instead of hanging the shell.
+bool OpenPort(const std::string& path, std::string_view target)
+{
+    if (Fd >= 0) return true;
+    if (path.empty()) {
+        NotePrinterFault(target, "VRSHELL_LPT1 is empty");
+        return false;
+    }
+    Fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat info {};
+    if (Fd < 0 || fstat(Fd, &info) != 0) {
+        NotePrinterFault(target, ErrorText(errno));
+        DeviceClose();
+        return false;
+    }
+    // A file takes every byte at once; only devices and FIFOs may have to be waited for.
+    if (S_ISREG(info.st_mode)) fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+// Waits until the port takes bytes again; false once it has taken nothing for the
+// stall limit, or the user has stopped the printout meanwhile.
+bool WaitWritable(int64_t stalledSince, std::string_view target)
+{
+    for (;;) {
+        WaitState state = CheckWait(stalledSince);
+        if (state == WaitState::Stopped) return false;
+        if (state == WaitState::Stalled) {
+            NotePrinterFault(target, "the printer took nothing for 10 seconds");
+            return false;
+        }
+        pollfd port {Fd, POLLOUT, 0};
+        int ready = poll(&port, 1, WaitSliceMs);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) {
+            NotePrinterFault(target, ErrorText(errno));
+            return false;
+        }
+    }
+}
+
+bool WriteAll(const uint8_t* bytes, std::size_t count, std::string_view target, std::size_t& accepted)
+{
+    int64_t stalledSince = PrinterClockMs();
+    while (count > 0) {
+        ssize_t n = WithoutSigpipe([&] { return write(Fd, bytes, count); });
+        if (n > 0) {
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
+            accepted += static_cast<std::size_t>(n);
+            stalledSince = PrinterClockMs();
+        } else if (n < 0 && errno == EINTR) {
+            CheckBreak();
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!WaitWritable(stalledSince, target)) return false;
+        } else {
+            NotePrinterFault(target, n == 0 ? "the printer took nothing" : ErrorText(errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsSpoolerTarget(std::string_view setting) { return setting.starts_with(CupsPrefix) || IsPrinterUri(setting); }
+
+// A file deleted or rotated since the last printout is no longer where VRSHELL_LPT1
+// points; the printout goes to the file of that name now, or finds no printer.
+void DeviceStartPrintout(const std::string& path)
+{
+    struct stat named {}, opened {};
+    if (Fd >= 0 && (stat(path.c_str(), &named) != 0 || fstat(Fd, &opened) != 0 || named.st_dev != opened.st_dev ||
+                    named.st_ino != opened.st_ino)) {
+        DeviceClose();
+    }
+}
+
+uint16_t DeviceWrite(const std::string& path, std::string_view target, const void* bytes, std::size_t count,
+                     std::size_t& accepted)
+{
+    if (!OpenPort(path, target)) return ErrorWriteFault;
+    if (WriteAll(static_cast<const uint8_t*>(bytes), count, target, accepted)) return 0;
+    // Opened again at the next write, so a printer connected meanwhile is found.
+    DeviceClose();
+    return ErrorWriteFault;
+}
+
+// The device stays open between printouts; the next one checks that a file is still
+// the one named.
+void DeviceEndPrintout() {}
+
+void DeviceClose()
+{
+    if (Fd >= 0) close(Fd);
+    Fd = -1;
+}
+
+}  // namespace platform

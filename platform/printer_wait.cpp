@@ -1,0 +1,47 @@
+#include "platform/printer_wait.h"
+
+#include <ctime>
+
+#include "platform/bios.h"
+#include "platform/host.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint16_t EscKey = 0x011B;
+
+// Keys typed while a printer holds the shell up belong to the printout: Esc stops it,
+// and any other key is dropped, as the printing module drops keys between lines.
+bool EscWaiting()
+{
+    for (;;) {
+        Registers regs {};
+        regs.AH = 0x01;
+        Interrupt(0x16, regs);
+        if ((regs.Flags & ZeroFlag) != 0) return false;
+        if (regs.AX == EscKey) return true;
+        regs.AH = 0x00;
+        Interrupt(0x16, regs);
+    }
+}
+
+}  // namespace
+
+int64_t PrinterClockMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t {now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+WaitState CheckWait(int64_t since, int64_t limitMs)
+{
+    CheckBreak();
+    HostPoll();
+    if (EscWaiting()) return WaitState::Stopped;
+    return PrinterClockMs() - since < limitMs ? WaitState::Waiting : WaitState::Stalled;
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+// What every wait on a printer or a print server shares: the stall limit after which
+// the printer counts as not ready, and what is looked after between the short slices
+// in which each wait goes, so that a break, the screen and Esc are never held up.
+
+#include <cstdint>
+
+namespace platform {
+
+// A printer or server that takes or answers nothing for this long counts as not
+// ready, so the user is asked instead of the shell hanging; answering Y waits again.
+constexpr int64_t StallLimitMs = 10000;
+constexpr int WaitSliceMs = 100;
+
+// Milliseconds of real time, also under the headless host, whose clock stands still
+// while the shell waits on a real printer.
+int64_t PrinterClockMs();
+
+enum class WaitState { Waiting, Stopped, Stalled };
+
+// Between two slices of a wait that began at since: a pending break ends the program
+// here, and the screen and the keyboard are served. Stopped once the user has
+// pressed Esc (the key stays for the printing module to read), Stalled once the
+// limit has passed.
+WaitState CheckWait(int64_t since, int64_t limitMs = StallLimitMs);
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+// LPT1 on Windows: a port (LPT1, COM1), a pipe, a printer shared on the network
+// (\\server\printer) or a file, written as it is; a file is appended to.
+
+#include "platform/printer_device.h"
+
+#include <windows.h>
+
+#include "platform/dos.h"
+#include "platform/printer_faults.h"
+#include "platform/printer_wait.h"
+#include "platform/spooler.h"
+#include "platform/windows/system_text.h"
+
+namespace platform {
+
+const char* const DefaultPrinterPort = "LPT1";
+
+namespace {
+
+constexpr std::string_view WinspoolPrefix = "winspool:";
+
+HANDLE Port = INVALID_HANDLE_VALUE;
+HANDLE Written = nullptr;  // signalled as an overlapped write completes
+
+// Writes are overlapped, so that a port that takes nothing is waited for in slices.
+bool OpenPort(const std::string& path, std::string_view target)
+{
+    if (Port != INVALID_HANDLE_VALUE) return true;
+    if (path.empty()) {
+        NotePrinterFault(target, "VRSHELL_LPT1 is empty");
+        return false;
+    }
+    if (Written == nullptr) Written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Port = CreateFileW(WideFromSystem(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (Port == INVALID_HANDLE_VALUE || Written == nullptr) {
+        NotePrinterFault(target, SystemErrorText(GetLastError()));
+        DeviceClose();
+        return false;
+    }
+    return true;
+}
+
+// Waits for the write under way while the port takes nothing; a write that stalled or
+// that the user stopped is cancelled. written: what the port took, also then.
+bool FinishWrite(OVERLAPPED& overlapped, int64_t stalledSince, std::string_view target, DWORD& written)
+{
+    bool waiting = true;
+    while (waiting && WaitForSingleObject(overlapped.hEvent, WaitSliceMs) == WAIT_TIMEOUT) {
+        WaitState state = CheckWait(stalledSince);
+        if (state == WaitState::Stalled) NotePrinterFault(target, "the printer took nothing for 10 seconds");
+        waiting = state == WaitState::Waiting;
+        if (!waiting) CancelIoEx(Port, &overlapped);
+    }
+    bool finished = GetOverlappedResult(Port, &overlapped, &written, TRUE);
+    if (!finished && waiting) NotePrinterFault(target, SystemErrorText(GetLastError()));
+    return finished && waiting && written > 0;
+}
+
+// One write: at the end of a file, as it comes on a device.
+bool WriteOnce(const uint8_t* bytes, DWORD count, int64_t stalledSince, std::string_view target, DWORD& written)
+{
+    OVERLAPPED overlapped{};
+    overlapped.Offset = overlapped.OffsetHigh = 0xFFFFFFFF;
+    overlapped.hEvent = Written;
+    ResetEvent(Written);
+    written = 0;
+    if (::WriteFile(Port, bytes, count, nullptr, &overlapped) || GetLastError() == ERROR_IO_PENDING)
+        return FinishWrite(overlapped, stalledSince, target, written);
+    NotePrinterFault(target, SystemErrorText(GetLastError()));
+    return false;
+}
+
+bool WriteAll(const uint8_t* bytes, std::size_t count, std::string_view target, std::size_t& accepted)
+{
+    for (int64_t stalledSince = PrinterClockMs(); count > 0; stalledSince = PrinterClockMs()) {
+        DWORD written = 0;
+        bool delivered = WriteOnce(bytes, static_cast<DWORD>(count), stalledSince, target, written);
+        bytes += written;
+        count -= written;
+        accepted += written;
+        if (!delivered) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsSpoolerTarget(std::string_view setting) { return setting.starts_with(WinspoolPrefix); }
+
+// Nothing is held open between printouts: Windows could not remove or rename a file
+// held open, nor the folder it lies in, and the next printout opens the file that
+// has the name then.
+void DeviceStartPrintout(const std::string&) { DeviceClose(); }
+
+uint16_t DeviceWrite(const std::string& path, std::string_view target, const void* bytes, std::size_t count,
+                     std::size_t& accepted)
+{
+    if (!OpenPort(path, target)) return ErrorWriteFault;
+    if (WriteAll(static_cast<const uint8_t*>(bytes), count, target, accepted)) return 0;
+    // Opened again at the next write, so a printer connected meanwhile is found.
+    DeviceClose();
+    return ErrorWriteFault;
+}
+
+void DeviceEndPrintout() { DeviceClose(); }
+
+void DeviceClose()
+{
+    if (Port != INVALID_HANDLE_VALUE) CloseHandle(Port);
+    Port = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace platform
