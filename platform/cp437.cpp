@@ -1,8 +1,8 @@
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 
-namespace platform::terminal {
+namespace platform {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::string Utf8Encode(char32_t c)
     return s;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform

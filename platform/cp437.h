@@ -1,13 +1,13 @@
 #pragma once
 // Code page 437, the PC's character set: every byte of video memory is a glyph
 // (00h-1Fh and 7Fh too), shown through one table as Unicode, or as an ASCII stand-in
-// where the locale cannot show Unicode.
+// where a terminal's locale cannot show Unicode. Both hosts for users show it.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace platform::terminal {
+namespace platform {
 
 char32_t Cp437ToUnicode(uint8_t c);
 char AsciiStandIn(uint8_t c);
@@ -15,7 +15,7 @@ char AsciiStandIn(uint8_t c);
 // The bytes that show the glyph of c on the terminal: never a control character.
 std::string_view GlyphBytes(uint8_t c, bool utf8);
 
-// The code page 437 byte of a Unicode character typed at the terminal, -1 when the
+// The code page 437 byte of a Unicode character typed at the keyboard, -1 when the
 // code page has none. Control characters have none.
 int Cp437FromUnicode(char32_t c);
 
@@ -25,4 +25,4 @@ std::string ConsoleText(std::string_view cp437Text, bool utf8);
 
 std::string Utf8Encode(char32_t c);
 
-}  // namespace platform::terminal
+}  // namespace platform

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/cups_library.h"
-#include "platform/cups_targets.h"
+#include "platform/posix/cups_library.h"
+#include "platform/posix/cups_targets.h"
 #include "platform/dos.h"
 #include "platform/printer_faults.h"
 #include "platform/printer_wait.h"
-#include "platform/sigpipe_guard.h"
+#include "platform/posix/sigpipe_guard.h"
 
 namespace platform {
 

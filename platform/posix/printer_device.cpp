@@ -9,12 +9,12 @@
 
 #include <cerrno>
 
-#include "platform/cups_targets.h"
+#include "platform/posix/cups_targets.h"
 #include "platform/dos.h"
 #include "platform/printer_faults.h"
 #include "platform/printer_wait.h"
 #include "platform/runtime.h"
-#include "platform/sigpipe_guard.h"
+#include "platform/posix/sigpipe_guard.h"
 #include "platform/spooler.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/bios.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::terminal {
 

@@ -23,7 +23,7 @@
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/size_notice.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_caps.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/size_notice.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::winconsole {
 
@@ -37,7 +37,7 @@ std::vector<CellRun> ChangedRuns(ConsoleFrame& shown, const uint16_t* cells)
 CHAR_INFO CellInfo(uint16_t cell)
 {
     CHAR_INFO info{};
-    info.Char.UnicodeChar = static_cast<WCHAR>(terminal::Cp437ToUnicode(static_cast<uint8_t>(cell)));
+    info.Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(static_cast<uint8_t>(cell)));
     info.Attributes = static_cast<WORD>(cell >> 8);
     return info;
 }

@@ -15,7 +15,7 @@
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/size_notice.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/winconsole/console_frame.h"
 #include "platform/winconsole/console_input.h"
 
@@ -354,7 +354,7 @@ void HostConsoleOutput(std::string_view cp437Text)
         std::wstring text;
         for (char c : cp437Text) {
             if (c == '\n') text += L'\r';
-            text += c == '\n' ? L'\n' : static_cast<wchar_t>(terminal::Cp437ToUnicode(static_cast<uint8_t>(c)));
+            text += c == '\n' ? L'\n' : static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(c)));
         }
         WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     } else {

@@ -4,7 +4,7 @@
 
 #include "platform/bios.h"
 #include "platform/bios_keys.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::winconsole {
 
@@ -28,7 +28,7 @@ bool Printable(wchar_t c) { return c >= 0x20 && c != 0x7F; }
 // does not have.
 uint16_t CharacterCode(uint8_t scan, wchar_t c)
 {
-    int byte = terminal::Cp437FromUnicode(static_cast<char32_t>(c));
+    int byte = Cp437FromUnicode(static_cast<char32_t>(c));
     if (byte < 0) return 0;
     return static_cast<uint16_t>(scan << 8 | byte);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 
@@ -36,7 +36,7 @@ uint16_t ErrorToDos(DWORD error)
 std::wstring WideName(std::string_view dosName)
 {
     std::wstring name;
-    for (char c : dosName) name += static_cast<wchar_t>(terminal::Cp437ToUnicode(static_cast<uint8_t>(c)));
+    for (char c : dosName) name += static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(c)));
     return name;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <tuple>
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "tests/support/named_case.h"
 #include "tests/terminal/xterm_strings.h"
@@ -26,6 +26,7 @@ void PrintTo(ColourMode mode, std::ostream* os);
 namespace {
 
 using namespace platform::terminal;
+using platform::Cp437ToUnicode;
 using testing_support::PrintTo;
 
 using Screen = std::array<uint16_t, ScreenCells>;

@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace e2e {
 
@@ -337,7 +337,7 @@ CellInfo CellAt(PtySession& session, int row, int column)
     VTermScreenCell cell{};
     if (!vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell)) return info;
     info.CodePoint = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-    info.Glyph = platform::terminal::Utf8Encode(info.CodePoint);
+    info.Glyph = platform::Utf8Encode(info.CodePoint);
     info.DefaultForeground = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
     info.DefaultBackground = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
     info.ForegroundIndex = VTERM_COLOR_IS_INDEXED(&cell.fg) ? cell.fg.indexed.idx : -1;

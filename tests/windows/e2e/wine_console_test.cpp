@@ -23,7 +23,7 @@
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
 #include "platform/size_notice.h"
-#include "platform/terminal/cp437.h"
+#include "platform/cp437.h"
 #include "shell/menu.h"
 #include "shell/startup.h"
 #include "tests/e2e/support/tmux_session.h"
@@ -115,7 +115,7 @@ int AnsiColour(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
 PaneCell ExpectedCell(uint8_t ch, uint8_t attr)
 {
     PaneCell cell;
-    cell.Glyph = platform::terminal::Utf8Encode(platform::terminal::Cp437ToUnicode(ch));
+    cell.Glyph = platform::Utf8Encode(platform::Cp437ToUnicode(ch));
     int foreground = attr & 0x0F, background = attr >> 4;
     cell.Foreground = foreground == 7 ? DefaultColour : AnsiColour(foreground);
     cell.Background = AnsiColour(background);
