@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/size_notice.h"
@@ -46,7 +48,6 @@ CONSOLE_CURSOR_INFO ShownCursorInfo{};
 COORD ShownCursorAt{-1, -1};
 bool CursorKnown = false;
 
-bool RecordHeldBack = false;
 uint64_t LastFrameAt = 0;
 uint32_t ToneHertz = 0;
 
@@ -242,48 +243,47 @@ void ServiceBreak()
 }
 
 // While the notice hides the screen, no click acts on it, and keys go to the notice.
-RecordEffect ApplyHidden(const INPUT_RECORD& record)
+void TakeHidden(const INPUT_RECORD& record)
 {
-    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) return RecordEffect::Resized;
     if (record.EventType == KEY_EVENT) SizeNoticeKey(TranslateKey(record.Event.KeyEvent).Code);
-    return RecordEffect::Ignored;
 }
 
-// Takes the records that have arrived, without waiting; true when the keyboard
-// buffer or the mouse changed.
-bool TakeInput(bool& buttonsChanged)
+// Takes the records that have arrived, without waiting, and hands the shell its next
+// step of input. A change of the window's size is seen before the input that comes
+// after it, so that no key acts on a screen the size notice already hides.
+void TakeInput(bool& handedOver)
 {
-    bool applied = false;
-    RecordHeldBack = false;
+    ServiceBreak();
+    FollowWindowSize();
     for (;;) {
         DWORD pending = 0;
-        if (!GetNumberOfConsoleInputEvents(Input, &pending)) {
+        INPUT_RECORD records[64];
+        DWORD got = 0;
+        if (!GetNumberOfConsoleInputEvents(Input, &pending) ||
+            (pending > 0 && !ReadConsoleInputW(Input, records, std::min<DWORD>(pending, 64), &got))) {
             // The console is gone, as with a closed terminal.
             RequestBreak();
-            return applied;
+            break;
         }
-        INPUT_RECORD record{};
-        DWORD got = 0;
-        if (pending == 0 || !PeekConsoleInputW(Input, &record, 1, &got) || got == 0) return applied;
-        RecordEffect effect =
-            Place.Fits ? ApplyRecord(record, Place.Place, buttonsChanged) : ApplyHidden(record);
-        if (effect == RecordEffect::HeldBack) {
-            RecordHeldBack = true;
-            return applied;
+        if (got == 0) break;
+        for (DWORD i = 0; i < got; ++i) {
+            if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT)
+                FollowWindowSize();
+            else if (Place.Fits)
+                TakeRecord(records[i], Place.Place);
+            else
+                TakeHidden(records[i]);
         }
-        ReadConsoleInputW(Input, &record, 1, &got);
-        if (effect == RecordEffect::Applied) applied = true;
-        if (effect == RecordEffect::Resized) ShowFrame();
     }
+    ServiceBreak();
+    DeliverInput(handedOver);
 }
 
 // Blocks until the console has input or a control event came, or the timeout passes.
-// A record held back for the next round keeps the console's input signalled, so
-// then only a control event ends the wait early.
 void WaitForInput(DWORD timeoutMs)
 {
     HANDLE handles[2] = {Wake, Input};
-    WaitForMultipleObjects(RecordHeldBack ? 1 : 2, handles, FALSE, timeoutMs);
+    WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
 }
 
 }  // namespace
@@ -300,25 +300,25 @@ void HostStart()
     setup.VideoMode = 3;
     setup.MouseDriver = HasMouse();
     ResetMachine(setup);
+    InitInputQueue();
 }
 
 void HostIdle()
 {
     ServiceBreak();
     ShowFrame();
-    bool buttonsChanged = false;
-    if (TakeInput(buttonsChanged)) return;
+    bool handedOver = false;
+    if (DeliverInput(handedOver)) return;
     WaitForInput(INFINITE);
-    ServiceBreak();
-    TakeInput(buttonsChanged);
+    TakeInput(handedOver);
 }
 
 void HostPoll()
 {
     ServiceBreak();
     ShowFrameIfDue();
-    bool buttonsChanged = false;
-    TakeInput(buttonsChanged);
+    bool handedOver = false;
+    TakeInput(handedOver);
 }
 
 void HostDelay(uint32_t milliseconds)
@@ -328,14 +328,12 @@ void HostDelay(uint32_t milliseconds)
     uint64_t end = Now() + milliseconds;
     // The tone sounds for the pause that follows it; Beep returns when it has.
     if (ToneHertz != 0) Beep(ToneHertz, milliseconds);
-    bool buttonsChanged = false;
+    bool handedOver = false;
     for (uint64_t now = Now(); now < end; now = Now()) {
-        TakeInput(buttonsChanged);
         WaitForInput(static_cast<DWORD>(end - now));
-        ServiceBreak();
+        TakeInput(handedOver);
         ShowFrameIfDue();
     }
-    TakeInput(buttonsChanged);
 }
 
 uint64_t HostMilliseconds() { return GetTickCount64(); }

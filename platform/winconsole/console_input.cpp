@@ -4,6 +4,7 @@
 
 #include "platform/bios.h"
 #include "platform/bios_keys.h"
+#include "platform/input_queue.h"
 #include "platform/cp437.h"
 
 namespace platform::winconsole {
@@ -11,6 +12,7 @@ namespace platform::winconsole {
 namespace {
 
 constexpr DWORD CtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+constexpr uint8_t UpScan = 0x48, DownScan = 0x50;
 constexpr DWORD AltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 
 uint8_t ShiftFlagsOf(DWORD state)
@@ -55,12 +57,12 @@ uint16_t CodeOf(const KEY_EVENT_RECORD& key, DWORD state)
     return BiosKeyCode(scan, form);
 }
 
-RecordEffect ApplyKey(const KEY_EVENT_RECORD& key)
+bool TakeKeyEvent(const KEY_EVENT_RECORD& key)
 {
     KeyStroke stroke = TranslateKey(key);
-    if (stroke.Code == 0) return RecordEffect::Ignored;
-    for (int i = 0; i < stroke.Count; ++i) PushKey(stroke.Code, stroke.ShiftFlags);
-    return RecordEffect::Applied;
+    if (stroke.Code == 0) return false;
+    for (int i = 0; i < stroke.Count; ++i) TakeKey(stroke.Code, stroke.ShiftFlags);
+    return true;
 }
 
 // The driver's coordinate of a console cell; outside the screen, its edge.
@@ -69,18 +71,22 @@ int16_t DriverUnits(int cell, int first, int cells)
     return MouseUnitsOfCell(std::clamp(cell - first + 1, 1, cells));
 }
 
-RecordEffect ApplyMouse(const MOUSE_EVENT_RECORD& mouse, const ScreenPlace& place, bool& buttonsChanged)
+bool TakeMouseEvent(const MOUSE_EVENT_RECORD& mouse, const ScreenPlace& place)
 {
-    if (mouse.dwEventFlags & (MOUSE_WHEELED | MOUSE_HWHEELED)) return RecordEffect::Ignored;
+    if (mouse.dwEventFlags & MOUSE_HWHEELED) return false;
+    if (mouse.dwEventFlags & MOUSE_WHEELED) {
+        // The high word of the button state is the distance, away from the user above 0.
+        bool away = static_cast<int16_t>(HIWORD(mouse.dwButtonState)) > 0;
+        TakeKey(BiosKeyCode(away ? UpScan : DownScan, KeyForm::Plain), 0);
+        return true;
+    }
     // The console's first three buttons are the driver's bits: left, right, middle.
-    auto buttons = static_cast<uint16_t>(mouse.dwButtonState & 0x07);
-    bool change = buttons != MouseDriver.Buttons;
-    if (change && buttonsChanged) return RecordEffect::HeldBack;
-    buttonsChanged = buttonsChanged || change;
-    MouseDriver.Buttons = buttons;
-    MouseDriver.X = DriverUnits(mouse.dwMousePosition.X, place.Left, ScreenColumns);
-    MouseDriver.Y = DriverUnits(mouse.dwMousePosition.Y, place.Top, ScreenRows);
-    return RecordEffect::Applied;
+    MouseSample sample;
+    sample.Buttons = static_cast<uint16_t>(mouse.dwButtonState & 0x07);
+    sample.X = DriverUnits(mouse.dwMousePosition.X, place.Left, ScreenColumns);
+    sample.Y = DriverUnits(mouse.dwMousePosition.Y, place.Top, ScreenRows);
+    TakeMouse(sample);
+    return true;
 }
 
 }  // namespace
@@ -108,13 +114,12 @@ KeyStroke TranslateKey(const KEY_EVENT_RECORD& key)
     return stroke;
 }
 
-RecordEffect ApplyRecord(const INPUT_RECORD& record, const ScreenPlace& place, bool& buttonsChanged)
+bool TakeRecord(const INPUT_RECORD& record, const ScreenPlace& place)
 {
     switch (record.EventType) {
-    case KEY_EVENT: return ApplyKey(record.Event.KeyEvent);
-    case MOUSE_EVENT: return ApplyMouse(record.Event.MouseEvent, place, buttonsChanged);
-    case WINDOW_BUFFER_SIZE_EVENT: return RecordEffect::Resized;
-    default: return RecordEffect::Ignored;
+    case KEY_EVENT: return TakeKeyEvent(record.Event.KeyEvent);
+    case MOUSE_EVENT: return TakeMouseEvent(record.Event.MouseEvent, place);
+    default: return false;
     }
 }
 

@@ -21,17 +21,11 @@ struct KeyStroke {
 
 KeyStroke TranslateKey(const KEY_EVENT_RECORD& key);
 
-enum class RecordEffect {
-    Applied,     // the keyboard buffer or the mouse driver's state changed
-    Ignored,     // nothing the PC would see: key releases, focus, the wheel
-    HeldBack,    // not taken: it changes the buttons, and this round changed them already
-    Resized,     // the console's screen buffer changed its size
-};
-
-// One record into the emulated PC: keys go into the BIOS keyboard buffer, mouse events
-// set the driver's buttons and position (MouseUnitsPerCell units per cell). The shell polls the
-// driver, so only one change of the buttons is applied per round (buttonsChanged);
-// a second one waits in the console for the next round.
-RecordEffect ApplyRecord(const INPUT_RECORD& record, const ScreenPlace& place, bool& buttonsChanged);
+// One record towards the emulated PC, through the host's input queue: keys for the
+// BIOS keyboard buffer, mouse reports for the driver's buttons and position
+// (MouseUnitsPerCell units per cell). A step of the wheel is the Up or Down key, as
+// on terminals: the PC mouse has no wheel. False for what the PC would not see: key
+// releases, focus and menu records, sideways wheel steps.
+bool TakeRecord(const INPUT_RECORD& record, const ScreenPlace& place);
 
 }  // namespace platform::winconsole

@@ -11,6 +11,7 @@
 #include "input/keyboard.h"
 #include "platform/bios.h"
 #include "platform/headless/headless_host.h"
+#include "platform/input_queue.h"
 #include "platform/winconsole/console_input.h"
 #include "tests/support/named_case.h"
 
@@ -140,29 +141,39 @@ TEST(KeyEvent, AltWithKeypadDigitsTypesTheCharacterAsAltIsLetGo)
 
 class ConsoleRecords : public ::testing::Test {
 protected:
-    void SetUp() override { headless::Boot(); }
+    void SetUp() override
+    {
+        headless::Boot();
+        InitInputQueue();
+    }
 
-    RecordEffect Apply(const INPUT_RECORD& record) { return ApplyRecord(record, Place, ButtonsChanged); }
-    void NextRound() { ButtonsChanged = false; }
+    bool Take(const INPUT_RECORD& record) { return TakeRecord(record, Place); }
+    // One call of the host: the shell's next step of input.
+    bool Deliver()
+    {
+        bool handedOver = false;
+        return DeliverInput(handedOver);
+    }
 
     // The keys the shell reads, bit 15 for Ctrl with Alt included.
     std::vector<uint16_t> KeysRead()
     {
+        while (Deliver()) {
+        }
         std::vector<uint16_t> keys;
         while (uint16_t key = input::PollKey()) keys.push_back(key);
         return keys;
     }
 
     ScreenPlace Place{20, 3};  // the screen centred in a 120 x 31 window
-    bool ButtonsChanged = false;
 };
 
 TEST_F(ConsoleRecords, KeysReachTheShellWithTheirShiftState)
 {
-    EXPECT_EQ(Apply(KeyRecord(KeyEvent(VK_F5, 0x3F, 0, 0))), RecordEffect::Applied);
-    EXPECT_EQ(Apply(KeyRecord(KeyEvent('A', 0x1E, 0, Ctrl | Alt))), RecordEffect::Applied);
-    EXPECT_EQ(Apply(KeyRecord(KeyEvent(VK_F5, 0x3F, 0, 0, false))), RecordEffect::Ignored);
-    EXPECT_EQ(Apply(KeyRecord(KeyEvent(VK_CONTROL, 0x1D, 0, Ctrl))), RecordEffect::Ignored);
+    EXPECT_TRUE(Take(KeyRecord(KeyEvent(VK_F5, 0x3F, 0, 0))));
+    EXPECT_TRUE(Take(KeyRecord(KeyEvent('A', 0x1E, 0, Ctrl | Alt))));
+    EXPECT_FALSE(Take(KeyRecord(KeyEvent(VK_F5, 0x3F, 0, 0, false))));
+    EXPECT_FALSE(Take(KeyRecord(KeyEvent(VK_CONTROL, 0x1D, 0, Ctrl))));
     EXPECT_EQ(KeysRead(), (std::vector<uint16_t>{0x3F00, 0x9E00}));
 }
 
@@ -170,7 +181,7 @@ TEST_F(ConsoleRecords, AKeyHeldDownIsTypedAsOftenAsItRepeated)
 {
     KEY_EVENT_RECORD held = KeyEvent(VK_DOWN, 0x50, 0, 0);
     held.wRepeatCount = 3;
-    Apply(KeyRecord(held));
+    Take(KeyRecord(held));
     EXPECT_EQ(KeysRead(), (std::vector<uint16_t>{0x5000, 0x5000, 0x5000}));
 }
 
@@ -182,7 +193,6 @@ struct MouseCase {
     int16_t DriverX, DriverY;
 };
 
-
 class MouseRecordTest : public ConsoleRecords, public ::testing::WithParamInterface<MouseCase> {};
 
 // Positions are the screen's cells, 8 units each, from the place the screen has in
@@ -190,7 +200,8 @@ class MouseRecordTest : public ConsoleRecords, public ::testing::WithParamInterf
 TEST_P(MouseRecordTest, SetsTheDriversButtonsAndPosition)
 {
     const MouseCase& c = GetParam();
-    EXPECT_EQ(Apply(MouseRecord(c.X, c.Y, c.Buttons)), RecordEffect::Applied);
+    EXPECT_TRUE(Take(MouseRecord(c.X, c.Y, c.Buttons)));
+    Deliver();
     EXPECT_EQ(MouseDriver.Buttons, c.DriverButtons);
     EXPECT_EQ(MouseDriver.X, c.DriverX);
     EXPECT_EQ(MouseDriver.Y, c.DriverY);
@@ -208,45 +219,44 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 // The shell polls the driver, so a press and a release that arrive together must be
-// seen one after the other: the release waits in the console for the next round.
-TEST_F(ConsoleRecords, OneChangeOfTheButtonsPerRound)
+// seen one after the other: one change of the buttons at each call of the host,
+// moves between them applied as they come.
+TEST_F(ConsoleRecords, OneChangeOfTheButtonsPerCallOfTheHost)
 {
-    EXPECT_EQ(Apply(MouseRecord(30, 5, 0, MOUSE_MOVED)), RecordEffect::Applied);
-    EXPECT_EQ(Apply(MouseRecord(31, 5, FROM_LEFT_1ST_BUTTON_PRESSED)), RecordEffect::Applied);
-    EXPECT_EQ(Apply(MouseRecord(32, 6, FROM_LEFT_1ST_BUTTON_PRESSED, MOUSE_MOVED)), RecordEffect::Applied);
-    EXPECT_EQ(Apply(MouseRecord(32, 6, 0)), RecordEffect::HeldBack);
+    Take(MouseRecord(30, 5, 0, MOUSE_MOVED));
+    Take(MouseRecord(31, 5, FROM_LEFT_1ST_BUTTON_PRESSED));
+    Take(MouseRecord(32, 6, FROM_LEFT_1ST_BUTTON_PRESSED, MOUSE_MOVED));
+    Take(MouseRecord(32, 6, 0));
+    EXPECT_EQ(MouseDriver.Buttons, 0) << "nothing before the host hands it over";
+    EXPECT_EQ(MouseDriver.X, 80) << "a move without a change of the buttons is applied at once";
+    ASSERT_TRUE(Deliver());
     EXPECT_EQ(MouseDriver.Buttons, 1);
     EXPECT_EQ(MouseDriver.X, 96);
     EXPECT_EQ(MouseDriver.Y, 24);
-    NextRound();
-    EXPECT_EQ(Apply(MouseRecord(32, 6, 0)), RecordEffect::Applied);
+    ASSERT_TRUE(Deliver());
+    EXPECT_EQ(MouseDriver.Buttons, 0);
+    EXPECT_FALSE(Deliver());
+}
+
+// The PC mouse has no wheel: a step is the arrow key it means, as on terminals.
+TEST_F(ConsoleRecords, AWheelStepIsAnArrowKey)
+{
+    EXPECT_TRUE(Take(MouseRecord(50, 9, 0x00780000, MOUSE_WHEELED)));  // away from the user
+    EXPECT_TRUE(Take(MouseRecord(50, 9, 0xFF880000, MOUSE_WHEELED)));  // towards the user
+    EXPECT_FALSE(Take(MouseRecord(50, 9, 0x00780000, MOUSE_HWHEELED)));
+    EXPECT_EQ(KeysRead(), (std::vector<uint16_t>{0x4800, 0x5000}));
     EXPECT_EQ(MouseDriver.Buttons, 0);
 }
 
-TEST_F(ConsoleRecords, WheelFocusAndMenuRecordsChangeNothing)
+TEST_F(ConsoleRecords, FocusMenuAndSizeRecordsChangeNothing)
 {
-    Apply(MouseRecord(30, 5, FROM_LEFT_1ST_BUTTON_PRESSED));
-    NextRound();
-    // The wheel's distance rides in the high word of the button state.
-    EXPECT_EQ(Apply(MouseRecord(50, 9, 0xFF880000, MOUSE_WHEELED)), RecordEffect::Ignored);
-    INPUT_RECORD focus{};
-    focus.EventType = FOCUS_EVENT;
-    EXPECT_EQ(Apply(focus), RecordEffect::Ignored);
-    INPUT_RECORD menu{};
-    menu.EventType = MENU_EVENT;
-    EXPECT_EQ(Apply(menu), RecordEffect::Ignored);
-    EXPECT_EQ(MouseDriver.Buttons, 1);
-    EXPECT_EQ(MouseDriver.X, 80);
-    EXPECT_EQ(MouseDriver.Y, 16);
+    for (WORD type : {WORD{FOCUS_EVENT}, WORD{MENU_EVENT}, WORD{WINDOW_BUFFER_SIZE_EVENT}}) {
+        INPUT_RECORD record{};
+        record.EventType = type;
+        EXPECT_FALSE(Take(record)) << type;
+    }
+    EXPECT_FALSE(Deliver());
     EXPECT_TRUE(KeysRead().empty());
-}
-
-TEST_F(ConsoleRecords, ABufferSizeChangeIsReported)
-{
-    INPUT_RECORD resized{};
-    resized.EventType = WINDOW_BUFFER_SIZE_EVENT;
-    resized.Event.WindowBufferSizeEvent.dwSize = COORD{100, 40};
-    EXPECT_EQ(Apply(resized), RecordEffect::Resized);
 }
 
 }  // namespace
