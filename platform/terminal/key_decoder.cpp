@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/bios.h"
+#include "platform/bios_keys.h"
 #include "platform/cp437.h"
 
 namespace platform::terminal {
@@ -16,40 +17,23 @@ constexpr char Esc = '\x1b';
 // dropped whole so that nothing waits forever for a final byte.
 constexpr size_t LongestSequence = 32;
 
-// One row per key: the codes the keyboard BIOS gives plain, with Shift, with Ctrl
-// and with Alt. 0 where the BIOS (without the enhanced functions) gives none.
-struct KeyCodes {
-    uint16_t Plain, Shift, Ctrl, Alt;
+// The scan code of each PcKey, in the order of the enum; the BIOS codes of its forms
+// come from the table by scan code.
+constexpr std::array<uint8_t, 27> KeyScans = {
+    0x01, 0x1C, 0x0F, 0x0E,                                      // Esc, Enter, Tab, Backspace
+    0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44,  // F1-F10
+    0x57, 0x58,                                                  // F11, F12: the enhanced functions only
+    0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53,  // Up ... Del
+    0x4C,                                                        // keypad 5 without Num Lock
 };
 
-constexpr uint16_t FunctionKey(int base, int n) { return static_cast<uint16_t>((base + n) << 8); }
-
-constexpr KeyCodes FunctionCodes(int n)
+KeyForm FormOf(uint8_t modifiers)
 {
-    return {FunctionKey(0x3B, n), FunctionKey(0x54, n), FunctionKey(0x5E, n), FunctionKey(0x68, n)};
+    if (modifiers & (ModAlt | ModMeta)) return KeyForm::Alt;
+    if (modifiers & ModCtrl) return KeyForm::Ctrl;
+    if (modifiers & ModShift) return KeyForm::Shift;
+    return KeyForm::Plain;
 }
-
-constexpr std::array<KeyCodes, 27> KeyTable = {{
-    {0x011B, 0x011B, 0x011B, 0},  // Esc
-    {0x1C0D, 0x1C0D, 0x1C0A, 0},  // Enter
-    {0x0F09, 0x0F00, 0, 0},       // Tab
-    {0x0E08, 0x0E08, 0x0E7F, 0},  // Backspace
-    FunctionCodes(0), FunctionCodes(1), FunctionCodes(2), FunctionCodes(3), FunctionCodes(4),
-    FunctionCodes(5), FunctionCodes(6), FunctionCodes(7), FunctionCodes(8), FunctionCodes(9),
-    {0, 0, 0, 0},                 // F11: the enhanced functions only
-    {0, 0, 0, 0},                 // F12
-    {0x4800, 0x4800, 0, 0},       // Up
-    {0x5000, 0x5000, 0, 0},       // Down
-    {0x4B00, 0x4B00, 0x7300, 0},  // Left
-    {0x4D00, 0x4D00, 0x7400, 0},  // Right
-    {0x4700, 0x4700, 0x7700, 0},  // Home
-    {0x4F00, 0x4F00, 0x7500, 0},  // End
-    {0x4900, 0x4900, 0x8400, 0},  // PgUp
-    {0x5100, 0x5100, 0x7600, 0},  // PgDn
-    {0x5200, 0x5200, 0, 0},       // Ins
-    {0x5300, 0x5300, 0, 0},       // Del
-    {0, 0, 0, 0},                 // keypad 5 without Num Lock
-}};
 
 // Scan code of each printable ASCII character's key, and whether it is the shifted
 // character of that key (US layout).
@@ -75,36 +59,6 @@ constexpr CharKey PrintableKeys[95] = {
     {0x1A, true},  {0x2B, true},  {0x1B, true},  {0x29, true},
 };
 
-bool IsLetterScan(uint8_t scan)
-{
-    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
-}
-
-// Alt with a key of the main block: the letters, the digit row, '-' and '='.
-uint16_t AltCodeOfScan(uint8_t scan)
-{
-    if (IsLetterScan(scan)) return static_cast<uint16_t>(scan << 8);
-    if (scan >= 0x02 && scan <= 0x0D) return static_cast<uint16_t>((scan + 0x76) << 8);
-    return 0;
-}
-
-// Ctrl with a key of the main block: the control characters the BIOS makes.
-uint16_t CtrlCodeOf(char c, uint8_t scan)
-{
-    if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(scan << 8 | (c - 'a' + 1));
-    if (c >= 'A' && c <= 'Z') return static_cast<uint16_t>(scan << 8 | (c - 'A' + 1));
-    switch (c) {
-    case ' ': return 0x3920;
-    case '2': case '@': return 0x0300;
-    case '6': case '^': return 0x071E;
-    case '-': case '_': return 0x0C1F;
-    case '[': case '{': return 0x1A1B;
-    case ']': case '}': return 0x1B1D;
-    case '\\': case '|': return 0x2B1C;
-    default: return 0;
-    }
-}
-
 void EmitKeyCode(std::vector<InputEvent>& events, uint16_t code, uint8_t modifiers)
 {
     if (code == 0) return;
@@ -124,11 +78,10 @@ void EmitPrintable(std::vector<InputEvent>& events, char c, uint8_t modifiers)
 {
     CharKey key = PrintableKeys[c - ' '];
     if (key.Shifted) modifiers |= ModShift;
-    uint16_t code = static_cast<uint16_t>(key.Scan << 8 | static_cast<uint8_t>(c));
-    if (modifiers & (ModAlt | ModMeta))
-        code = c == ' ' ? 0x3920 : AltCodeOfScan(key.Scan);
-    else if (modifiers & ModCtrl)
-        code = CtrlCodeOf(c, key.Scan);
+    KeyForm form = FormOf(modifiers);
+    uint16_t code = form == KeyForm::Alt || form == KeyForm::Ctrl
+                        ? BiosKeyCode(key.Scan, form)
+                        : static_cast<uint16_t>(key.Scan << 8 | static_cast<uint8_t>(c));
     EmitKeyCode(events, code, modifiers);
 }
 
@@ -508,11 +461,7 @@ void Decode(KeyDecoder& d, bool final, std::vector<InputEvent>& events)
 
 uint16_t BiosCode(PcKey key, uint8_t modifiers)
 {
-    const KeyCodes& codes = KeyTable[static_cast<size_t>(key)];
-    if (modifiers & (ModAlt | ModMeta)) return codes.Alt;
-    if (modifiers & ModCtrl) return codes.Ctrl;
-    if (modifiers & ModShift) return codes.Shift;
-    return codes.Plain;
+    return BiosKeyCode(KeyScans[static_cast<size_t>(key)], FormOf(modifiers));
 }
 
 uint8_t ShiftFlagsOf(uint8_t modifiers)
