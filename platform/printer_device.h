@@ -18,12 +18,15 @@ extern const char* const DefaultPrinterPort;
 // let go, so that the printout goes to the file of that name now.
 void DeviceStartPrintout(const std::string& path);
 
-// Opens the device if it is not open and delivers the bytes at once, waiting in the
-// slices of printer_wait.h while it takes nothing: 0, or ErrorWriteFault with the
-// cause noted for target. accepted counts the bytes the device took, also of a write
-// that failed. A device that failed is opened again at the next write.
-uint16_t DeviceWrite(const std::string& path, std::string_view target, const void* bytes, std::size_t count,
-                     std::size_t& accepted);
+// Opens the device if it is not open: false, with the cause noted for target, when
+// there is none under the path.
+bool DeviceOpen(const std::string& path, std::string_view target);
+
+// Delivers the bytes at once, waiting in the slices of printer_wait.h while the
+// device takes nothing: false, with the cause noted for target, when it failed, was
+// stalled or the user stopped the printout. accepted counts the bytes the device
+// took, also of a write that failed.
+bool DeviceWriteAll(const void* bytes, std::size_t count, std::string_view target, std::size_t& accepted);
 
 // At the end of a printout.
 void DeviceEndPrintout();

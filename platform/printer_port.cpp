@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos.h"
 #include "platform/printer_device.h"
 #include "platform/printer_faults.h"
 #include "platform/spooler.h"
@@ -33,6 +34,16 @@ void ResolveTarget()
         PortPath = SettingGiven ? Setting : DefaultPrinterPort;
         Kind = TargetKind::Port;
     }
+}
+
+uint16_t PortWrite(const void* bytes, std::size_t count)
+{
+    std::string_view target = SettingGiven ? Setting : PortPath;
+    if (!DeviceOpen(PortPath, target)) return ErrorWriteFault;
+    if (DeviceWriteAll(bytes, count, target, Accepted)) return 0;
+    // Opened again at the next write, so a printer connected meanwhile is found.
+    DeviceClose();
+    return ErrorWriteFault;
 }
 
 void StartPrintout()
@@ -66,7 +77,7 @@ uint16_t PrinterWrite(const void* bytes, std::size_t count)
     Accepted = 0;
     if (PrintoutStarting) StartPrintout();
     if (Kind == TargetKind::Spooler) return SpoolerWrite(bytes, count);
-    return DeviceWrite(PortPath, SettingGiven ? Setting : PortPath, bytes, count, Accepted);
+    return PortWrite(bytes, count);
 }
 
 std::size_t PrinterAccepted() { return Accepted; }

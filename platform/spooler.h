@@ -12,8 +12,8 @@
 
 namespace platform {
 
-// Whether the setting names a destination of the system's spooler; the system's side
-// of LPT1 (printer_device.h) knows the names.
+// Whether the setting names a destination of the system's spooler; on POSIX also in
+// a build without a spooler client, whose destinations then never print.
 bool IsSpoolerTarget(std::string_view setting);
 
 void SpoolerSelect(std::string_view setting);

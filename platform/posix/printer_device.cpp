@@ -25,28 +25,6 @@ namespace {
 
 int Fd = -1;
 
-// Nothing is created: a missing path is a printer that is not connected, and a file
-// must not appear in /dev in its place. The open never blocks, so a FIFO without a
-// reader fails at once (ENXIO) instead of hanging the shell.
-bool OpenPort(const std::string& path, std::string_view target)
-{
-    if (Fd >= 0) return true;
-    if (path.empty()) {
-        NotePrinterFault(target, "VRSHELL_LPT1 is empty");
-        return false;
-    }
-    Fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat info {};
-    if (Fd < 0 || fstat(Fd, &info) != 0) {
-        NotePrinterFault(target, ErrorText(errno));
-        DeviceClose();
-        return false;
-    }
-    // A file takes every byte at once; only devices and FIFOs may have to be waited for.
-    if (S_ISREG(info.st_mode)) fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
-    return true;
-}
-
 // Waits until the port takes bytes again; false once it has taken nothing for the
 // stall limit, or the user has stopped the printout meanwhile.
 bool WaitWritable(int64_t stalledSince, std::string_view target)
@@ -68,8 +46,46 @@ bool WaitWritable(int64_t stalledSince, std::string_view target)
     }
 }
 
-bool WriteAll(const uint8_t* bytes, std::size_t count, std::string_view target, std::size_t& accepted)
+}  // namespace
+
+// Nothing is created: a missing path is a printer that is not connected, and a file
+// must not appear in /dev in its place. The open never blocks, so a FIFO without a
+// reader fails at once (ENXIO) instead of hanging the shell.
+bool DeviceOpen(const std::string& path, std::string_view target)
 {
+    if (Fd >= 0) return true;
+    if (path.empty()) {
+        NotePrinterFault(target, "VRSHELL_LPT1 is empty");
+        return false;
+    }
+    Fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat info {};
+    if (Fd < 0 || fstat(Fd, &info) != 0) {
+        NotePrinterFault(target, ErrorText(errno));
+        DeviceClose();
+        return false;
+    }
+    // A file takes every byte at once; only devices and FIFOs may have to be waited for.
+    if (S_ISREG(info.st_mode)) fcntl(Fd, F_SETFL, fcntl(Fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+bool IsSpoolerTarget(std::string_view setting) { return setting.starts_with(CupsPrefix) || IsPrinterUri(setting); }
+
+// A file deleted or rotated since the last printout is no longer where VRSHELL_LPT1
+// points; the printout goes to the file of that name now, or finds no printer.
+void DeviceStartPrintout(const std::string& path)
+{
+    struct stat named {}, opened {};
+    if (Fd >= 0 && (stat(path.c_str(), &named) != 0 || fstat(Fd, &opened) != 0 || named.st_dev != opened.st_dev ||
+                    named.st_ino != opened.st_ino)) {
+        DeviceClose();
+    }
+}
+
+bool DeviceWriteAll(const void* data, std::size_t count, std::string_view target, std::size_t& accepted)
+{
+    auto* bytes = static_cast<const uint8_t*>(data);
     int64_t stalledSince = PrinterClockMs();
     while (count > 0) {
         ssize_t n = WithoutSigpipe([&] { return write(Fd, bytes, count); });
@@ -88,31 +104,6 @@ bool WriteAll(const uint8_t* bytes, std::size_t count, std::string_view target, 
         }
     }
     return true;
-}
-
-}  // namespace
-
-bool IsSpoolerTarget(std::string_view setting) { return setting.starts_with(CupsPrefix) || IsPrinterUri(setting); }
-
-// A file deleted or rotated since the last printout is no longer where VRSHELL_LPT1
-// points; the printout goes to the file of that name now, or finds no printer.
-void DeviceStartPrintout(const std::string& path)
-{
-    struct stat named {}, opened {};
-    if (Fd >= 0 && (stat(path.c_str(), &named) != 0 || fstat(Fd, &opened) != 0 || named.st_dev != opened.st_dev ||
-                    named.st_ino != opened.st_ino)) {
-        DeviceClose();
-    }
-}
-
-uint16_t DeviceWrite(const std::string& path, std::string_view target, const void* bytes, std::size_t count,
-                     std::size_t& accepted)
-{
-    if (!OpenPort(path, target)) return ErrorWriteFault;
-    if (WriteAll(static_cast<const uint8_t*>(bytes), count, target, accepted)) return 0;
-    // Opened again at the next write, so a printer connected meanwhile is found.
-    DeviceClose();
-    return ErrorWriteFault;
 }
 
 // The device stays open between printouts; the next one checks that a file is still

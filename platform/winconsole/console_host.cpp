@@ -368,10 +368,10 @@ void HostConsoleOutput(std::string_view cp437Text)
 
 void HostRestore() { LeaveFullScreen(); }
 
+// What is left of the text goes out as the C library ends.
 void HostExit(int code)
 {
     HostRestore();
-    std::fflush(stdout);
     std::exit(code);
 }
 

@@ -8,7 +8,6 @@
 #include "platform/dos.h"
 #include "platform/printer_faults.h"
 #include "platform/printer_wait.h"
-#include "platform/spooler.h"
 #include "platform/windows/system_text.h"
 
 namespace platform {
@@ -17,29 +16,8 @@ const char* const DefaultPrinterPort = "LPT1";
 
 namespace {
 
-constexpr std::string_view WinspoolPrefix = "winspool:";
-
 HANDLE Port = INVALID_HANDLE_VALUE;
 HANDLE Written = nullptr;  // signalled as an overlapped write completes
-
-// Writes are overlapped, so that a port that takes nothing is waited for in slices.
-bool OpenPort(const std::string& path, std::string_view target)
-{
-    if (Port != INVALID_HANDLE_VALUE) return true;
-    if (path.empty()) {
-        NotePrinterFault(target, "VRSHELL_LPT1 is empty");
-        return false;
-    }
-    if (Written == nullptr) Written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Port = CreateFileW(WideFromSystem(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (Port == INVALID_HANDLE_VALUE || Written == nullptr) {
-        NotePrinterFault(target, SystemErrorText(GetLastError()));
-        DeviceClose();
-        return false;
-    }
-    return true;
-}
 
 // Waits for the write under way while the port takes nothing; a write that stalled or
 // that the user stopped is cancelled. written: what the port took, also then.
@@ -71,8 +49,35 @@ bool WriteOnce(const uint8_t* bytes, DWORD count, int64_t stalledSince, std::str
     return false;
 }
 
-bool WriteAll(const uint8_t* bytes, std::size_t count, std::string_view target, std::size_t& accepted)
+}  // namespace
+
+// Writes are overlapped, so that a port that takes nothing is waited for in slices.
+bool DeviceOpen(const std::string& path, std::string_view target)
 {
+    if (Port != INVALID_HANDLE_VALUE) return true;
+    if (path.empty()) {
+        NotePrinterFault(target, "VRSHELL_LPT1 is empty");
+        return false;
+    }
+    if (Written == nullptr) Written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Port = CreateFileW(WideFromSystem(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (Port == INVALID_HANDLE_VALUE || Written == nullptr) {
+        NotePrinterFault(target, SystemErrorText(GetLastError()));
+        DeviceClose();
+        return false;
+    }
+    return true;
+}
+
+// Nothing is held open between printouts: Windows could not remove or rename a file
+// held open, nor the folder it lies in, and the next printout opens the file that
+// has the name then.
+void DeviceStartPrintout(const std::string&) { DeviceClose(); }
+
+bool DeviceWriteAll(const void* data, std::size_t count, std::string_view target, std::size_t& accepted)
+{
+    auto* bytes = static_cast<const uint8_t*>(data);
     for (int64_t stalledSince = PrinterClockMs(); count > 0; stalledSince = PrinterClockMs()) {
         DWORD written = 0;
         bool delivered = WriteOnce(bytes, static_cast<DWORD>(count), stalledSince, target, written);
@@ -82,25 +87,6 @@ bool WriteAll(const uint8_t* bytes, std::size_t count, std::string_view target, 
         if (!delivered) return false;
     }
     return true;
-}
-
-}  // namespace
-
-bool IsSpoolerTarget(std::string_view setting) { return setting.starts_with(WinspoolPrefix); }
-
-// Nothing is held open between printouts: Windows could not remove or rename a file
-// held open, nor the folder it lies in, and the next printout opens the file that
-// has the name then.
-void DeviceStartPrintout(const std::string&) { DeviceClose(); }
-
-uint16_t DeviceWrite(const std::string& path, std::string_view target, const void* bytes, std::size_t count,
-                     std::size_t& accepted)
-{
-    if (!OpenPort(path, target)) return ErrorWriteFault;
-    if (WriteAll(static_cast<const uint8_t*>(bytes), count, target, accepted)) return 0;
-    // Opened again at the next write, so a printer connected meanwhile is found.
-    DeviceClose();
-    return ErrorWriteFault;
 }
 
 void DeviceEndPrintout() { DeviceClose(); }

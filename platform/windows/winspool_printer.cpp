@@ -112,6 +112,8 @@ std::wstring NameFromTitle(std::string_view title)
 
 }  // namespace
 
+bool IsSpoolerTarget(std::string_view setting) { return setting.starts_with(WinspoolPrefix); }
+
 void SpoolerSelect(std::string_view setting)
 {
     CancelJob();

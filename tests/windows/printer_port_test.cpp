@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,8 @@
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
 #include "platform/printer_port.h"
+#include "tests/support/environment.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -28,23 +29,12 @@ std::string BytesOf(const fs::path& path)
 
 class PrinterPort : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        headless::Boot();
-        Dir = fs::temp_directory_path() / ("vrshell-lpt-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(Dir);
-        Printout = Dir / "printout.prn";
-    }
-    void TearDown() override
-    {
-        CloseAllFiles();
-        _putenv_s("VRSHELL_LPT1", "");
-        fs::remove_all(Dir);
-    }
+    void SetUp() override { headless::Boot(); }
+    // Windows removes no folder that holds an open file.
+    void TearDown() override { CloseAllFiles(); }
     void Open(const std::string& setting)
     {
-        _putenv_s("VRSHELL_LPT1", setting.c_str());
+        Lpt1.Set(setting.c_str());
         ASSERT_EQ(OpenDevice("lpt1", Channel), 0);
     }
     uint16_t Write(const std::string& bytes)
@@ -52,7 +42,9 @@ protected:
         return WriteFile(Channel, bytes.data(), static_cast<uint16_t>(bytes.size()));
     }
 
-    fs::path Dir, Printout;
+    testing_support::ScratchDirectory Scratch{"vrshell-lpt"};
+    fs::path Dir = Scratch.Path, Printout = Dir / "printout.prn";
+    testing_support::EnvironmentSetting Lpt1{"VRSHELL_LPT1"};
     FileHandle Channel = 0;
 };
 
