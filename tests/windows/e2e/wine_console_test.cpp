@@ -227,7 +227,7 @@ protected:
         e2e::TmuxOptions options;
         options.Command = "echo BEFORE-VRSHELL; " + environment + " WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) +
                           " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) +
-                          " " + arguments + "; echo EXIT=$?";
+                          " " + arguments + "; echo EXIT=$?; exec sleep 3600";
         options.WorkingDirectory = Disk.Path.string();
         options.Rows = rows;
         options.Columns = columns;
@@ -275,11 +275,19 @@ protected:
         e2e::WaitForPane(Tmux, [&](const std::string&) { return MatchesScreen(Shown(), expected); });
         ExpectSameScreen(Shown(), expected);
     }
+    // The program has ended with the code, and the console shows its own screen
+    // buffer again, with the cursor, and nothing of the menu. The pane's shell waits
+    // then, so that the pane's cursor is the one the program left.
     void ExpectExit(int code)
     {
-        ASSERT_TRUE(e2e::WaitForPaneDead(Tmux)) << e2e::CapturePane(Tmux);
+        ASSERT_TRUE(e2e::WaitForPane(Tmux, [&](const std::string&) {
+            return e2e::CaptureHistory(Tmux).find("EXIT=") != std::string::npos;
+        })) << e2e::CapturePane(Tmux);
         std::string history = e2e::CaptureHistory(Tmux);
         EXPECT_NE(history.find("EXIT=" + std::to_string(code) + "\n"), std::string::npos) << history;
+        EXPECT_TRUE(e2e::WaitForPane(Tmux, [](const std::string& pane) { return pane.find(RunEntry) == std::string::npos; }))
+            << e2e::CapturePane(Tmux);
+        EXPECT_EQ(e2e::RunTmux(Tmux, {"display-message", "-p", "#{cursor_flag}"}).Output, "1\n");
     }
 
     // The screen of the headless machine after the keys, from the start of the shell
@@ -476,7 +484,7 @@ TEST_P(PlayBat, BranchesOnTheLaunchersErrorlevel)
     e2e::TmuxOptions options;
     options.Command = "WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) +
                       " cmd /c " + e2e::ShellQuoted(WindowsPath(disk / "play.bat")) + " " + c.Arguments +
-                      "; echo EXIT=$?";
+                      "; echo EXIT=$?; exec sleep 3600";
     ASSERT_TRUE(e2e::StartTmux(Tmux, options));
     if (!c.Keys.empty()) {
         WaitForMenu();
