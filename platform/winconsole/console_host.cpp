@@ -20,6 +20,7 @@
 #include "platform/cp437.h"
 #include "platform/winconsole/console_frame.h"
 #include "platform/winconsole/console_input.h"
+#include "platform/windows/system_text.h"
 
 namespace platform {
 
@@ -342,19 +343,24 @@ void HostTone(uint32_t hertz) { ToneHertz = hertz; }
 
 void HostSilence() { ToneHertz = 0; }
 
+// The text goes out as a whole, or the program ends with the reason: an answer of
+// /VER that nobody got must not end with 0.
 void HostConsoleOutput(std::string_view cp437Text)
 {
     // With the full screen up, the text is on the emulated screen already.
     if (FullScreen) return;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) FatalError("cannot write the text: standard output is closed");
     DWORD mode = 0, written = 0;
+    bool delivered;
     if (GetConsoleMode(out, &mode)) {
         std::wstring text;
         for (char c : cp437Text) {
             if (c == '\n') text += L'\r';
             text += c == '\n' ? L'\n' : static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(c)));
         }
-        WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        delivered = WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
     } else {
         // Redirected, the bytes stay code page 437, as a DOS program's output does.
         std::string text;
@@ -362,8 +368,10 @@ void HostConsoleOutput(std::string_view cp437Text)
             if (c == '\n') text += '\r';
             text += c;
         }
-        ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        delivered = ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                    written == text.size();
     }
+    if (!delivered) FatalError("cannot write the text: " + SystemErrorText(GetLastError()));
 }
 
 void HostRestore() { LeaveFullScreen(); }

@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing_support::CaseName());
 
 // /VER writes its lines to the console, or as bytes with DOS line ends where standard
-// output is a file.
+// output is a file, or ends with 254 where they cannot be written.
 TEST_F(WineConsole, VerWritesTheVersionLines)
 {
     testing_support::StartShell({"/VER"});
@@ -423,6 +423,13 @@ TEST_F(WineConsole, VerWritesTheVersionLines)
     Start("/VER > version.txt");
     ExpectExit(0);
     EXPECT_EQ(BytesOf(Disk.Path / "version.txt"), dosText);
+    KillTmux(Tmux);
+
+    // An answer nobody got does not end with 0.
+    Start("/VER > /dev/full");
+    ExpectExit(254);
+    EXPECT_NE(e2e::CaptureHistory(Tmux).find("vrshell: cannot write the text: "), std::string::npos)
+        << e2e::CaptureHistory(Tmux);
 }
 
 // A printer that is not there asks; once it is there, Y prints the whole file.
