@@ -44,7 +44,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Printing to CUPS and IPP printers needs libcups; everything else works without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcups2)
+# Printing to CUPS and IPP printers loads libcups; everything else works without it.
+if(VRSHELL_CUPS)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcups2)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -18,6 +18,8 @@ expect_eq "Architecture" "$arch" "$(field Architecture)"
 # Depends comes from the libraries the binary links, as dpkg-shlibdeps finds them.
 expect_contains "Depends" "$(field Depends)" "libc6 (>= "
 expect_contains "Depends" "$(field Depends)" "libtinfo6"
+# libcups is loaded only when a printout goes to a spooler: recommended, never required.
+case "$(field Depends)" in *libcups*) fail "Depends names libcups: $(field Depends)" ;; esac
 expect_eq "Recommends" libcups2 "$(field Recommends)"
 
 expect_eq "owners of the packaged files" root/root \
