@@ -6,18 +6,17 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/bios.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/size_notice.h"
-#include "platform/cp437.h"
 #include "platform/winconsole/console_frame.h"
 #include "platform/winconsole/console_input.h"
 #include "platform/windows/system_text.h"
@@ -111,7 +110,9 @@ void ForgetShownFrame()
 
 void ClearBuffer()
 {
-    DWORD cells = static_cast<DWORD>(WindowSize.X) * static_cast<DWORD>(WindowSize.Y), written = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(Screen, &info)) return;
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y), written = 0;
     FillConsoleOutputCharacterW(Screen, L' ', cells, COORD{0, 0}, &written);
     FillConsoleOutputAttribute(Screen, BlankAttribute, cells, COORD{0, 0}, &written);
 }
