@@ -27,7 +27,7 @@ exit /b 0
 
 :run
 rem Stand-in for the game itself.
-echo Vornhold Reach would start now.
+echo The game would start now.
 exit /b 0
 
 :item

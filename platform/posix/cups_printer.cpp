@@ -132,6 +132,15 @@ void EndLookup(Lookup* lookup)
     delete lookup;
 }
 
+void AppendAddresses(const addrinfo* found, std::vector<http_addr_t>& addresses)
+{
+    for (; found != nullptr; found = found->ai_next) {
+        http_addr_t address {};
+        std::memcpy(&address, found->ai_addr, std::min<std::size_t>(found->ai_addrlen, sizeof address));
+        addresses.push_back(address);
+    }
+}
+
 // Host names are looked up in the background, so that a slow name service (a .local
 // printer that is off) is waited for in slices like the server itself.
 bool Resolve(const Server& server, std::vector<http_addr_t>& addresses)
@@ -160,18 +169,29 @@ bool Resolve(const Server& server, std::vector<http_addr_t>& addresses)
         EndLookup(lookup);
         return false;
     }
-    for (addrinfo* found = lookup->Request.ar_result; found != nullptr; found = found->ai_next) {
-        http_addr_t address {};
-        std::memcpy(&address, found->ai_addr, std::min<std::size_t>(found->ai_addrlen, sizeof address));
-        addresses.push_back(address);
-    }
+    AppendAddresses(lookup->Request.ar_result, addresses);
     EndLookup(lookup);
+    return true;
+}
+
+// A numeric address needs no name service, so it is taken at once, without a
+// background look-up.
+bool ResolveNumeric(const Server& server, std::vector<http_addr_t>& addresses)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(server.Host.c_str(), std::to_string(server.Port).c_str(), &hints, &found) != 0) return false;
+    AppendAddresses(found, addresses);
+    freeaddrinfo(found);
     return true;
 }
 
 bool AddressesOf(const Server& server, std::vector<http_addr_t>& addresses)
 {
-    if (!server.Host.starts_with('/')) return Resolve(server, addresses);
+    if (!server.Host.starts_with('/')) return ResolveNumeric(server, addresses) || Resolve(server, addresses);
     http_addr_t address {};
     address.un.sun_family = AF_LOCAL;
     std::snprintf(address.un.sun_path, sizeof address.un.sun_path, "%s", server.Host.c_str());

@@ -27,6 +27,7 @@
 #include "shell/menu.h"
 #include "shell/startup.h"
 #include "tests/e2e/support/tmux_session.h"
+#include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 
@@ -36,7 +37,9 @@ namespace fs = std::filesystem;
 using namespace platform::headless;
 using testing_support::PrintTo;
 
-constexpr std::string_view RunEntry = "<< Run Vornhold Reach now! >>";
+const std::string RunEntry = testing_support::RunEntryText();
+// Wine under load starts and ends its processes slowly.
+constexpr std::chrono::seconds WineDeadline {90};
 constexpr std::string_view ViewerTitle = "[\xE2\x96\xA0]";  // the close box [■]
 constexpr int Rows = 25, Columns = 80;
 constexpr int DefaultColour = -1;
@@ -246,7 +249,7 @@ protected:
     {
         ASSERT_TRUE(e2e::WaitForPane(
             Tmux, [&](const std::string& pane) { return pane.find(RunEntry) != std::string::npos && PaneIsRaw(); },
-            std::chrono::seconds(90)))
+            WineDeadline))
             << e2e::CapturePane(Tmux);
     }
     bool PaneIsRaw()
@@ -272,7 +275,7 @@ protected:
     // mismatch shows where it lies.
     void ExpectScreen(const Screen& expected)
     {
-        e2e::WaitForPane(Tmux, [&](const std::string&) { return MatchesScreen(Shown(), expected); });
+        e2e::WaitForPane(Tmux, [&](const std::string&) { return MatchesScreen(Shown(), expected); }, WineDeadline);
         ExpectSameScreen(Shown(), expected);
     }
     // The program has ended with the code, and the console shows its own screen
@@ -282,10 +285,10 @@ protected:
     {
         ASSERT_TRUE(e2e::WaitForPane(Tmux, [&](const std::string&) {
             return e2e::CaptureHistory(Tmux).find("EXIT=") != std::string::npos;
-        })) << e2e::CapturePane(Tmux);
+        }, WineDeadline)) << e2e::CapturePane(Tmux);
         std::string history = e2e::CaptureHistory(Tmux);
         EXPECT_NE(history.find("EXIT=" + std::to_string(code) + "\n"), std::string::npos) << history;
-        EXPECT_TRUE(e2e::WaitForPane(Tmux, [](const std::string& pane) { return pane.find(RunEntry) == std::string::npos; }))
+        EXPECT_TRUE(e2e::WaitForPane(Tmux, [](const std::string& pane) { return pane.find(RunEntry) == std::string::npos; }, WineDeadline))
             << e2e::CapturePane(Tmux);
         EXPECT_EQ(e2e::RunTmux(Tmux, {"display-message", "-p", "#{cursor_flag}"}).Output, "1\n");
     }
@@ -340,7 +343,7 @@ TEST_F(WineConsole, TheViewerPagesAFile)
         ExpectScreen(Reference(typed));
     }
     Keys({"Escape"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, WineDeadline)) << e2e::CapturePane(Tmux);
     Keys({"Escape"});
     ExpectExit(0);
 }
@@ -360,7 +363,7 @@ TEST_F(WineConsole, ASmallConsoleShowsTheNoticeAndOnlyEscActs)
         }
         return PaneIsRaw();
     };
-    ASSERT_TRUE(e2e::WaitForPane(Tmux, noticeShown, std::chrono::seconds(90))) << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPane(Tmux, noticeShown, WineDeadline)) << e2e::CapturePane(Tmux);
     EXPECT_EQ(e2e::CapturePane(Tmux).find(RunEntry), std::string::npos);
     Keys({"Enter", "Down", "F5", "Escape"});
     ExpectExit(0);
@@ -373,7 +376,7 @@ TEST_F(WineConsole, AnUnboundKeySoundsTheToneAndTheMenuGoesOn)
     auto bell = [&] { return e2e::RunTmux(Tmux, {"display-message", "-p", "#{window_bell_flag}"}).Output; };
     EXPECT_EQ(bell(), "0\n");
     Keys({"F1"});
-    EXPECT_TRUE(e2e::WaitForPane(Tmux, [&](const std::string&) { return bell() == "1\n"; }));
+    EXPECT_TRUE(e2e::WaitForPane(Tmux, [&](const std::string&) { return bell() == "1\n"; }, WineDeadline));
     Keys({"Enter"});
     ExpectExit(1);
 }
@@ -417,7 +420,7 @@ TEST_F(WineConsole, VerWritesTheVersionLines)
     Start("/VER");
     ExpectExit(0);
     std::string history = e2e::CaptureHistory(Tmux);
-    EXPECT_NE(history.find("Vornhold Reach Shell version 1.02  (Rev 1)"), std::string::npos) << history;
+    EXPECT_NE(history.find(testing_support::VersionLine()), std::string::npos) << history;
     KillTmux(Tmux);
 
     Start("/VER > version.txt");
@@ -444,19 +447,19 @@ TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
 
     StartMenu("VRSHELL_LPT1=" + e2e::ShellQuoted(WindowsPath(printout)));
     Keys({"Up", "Enter"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle)) << e2e::CaptureHistory(Tmux);
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle, WineDeadline)) << e2e::CaptureHistory(Tmux);
     Keys({"F5"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Get printer ready.")) << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Get printer ready.", WineDeadline)) << e2e::CapturePane(Tmux);
     Keys({"Enter"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Try again?")) << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Try again?", WineDeadline)) << e2e::CapturePane(Tmux);
     EXPECT_NE(e2e::CapturePane(Tmux).find("Paper out or printer not ready."), std::string::npos);
     std::ofstream(printout).flush();
     Keys({"y"});
     ASSERT_TRUE(e2e::WaitForPane(Tmux, [](const std::string& pane) {
         return pane.find("Try again?") == std::string::npos && pane.find("Printing...") == std::string::npos;
-    })) << e2e::CapturePane(Tmux);
+    }, WineDeadline)) << e2e::CapturePane(Tmux);
     Keys({"Escape"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, WineDeadline)) << e2e::CapturePane(Tmux);
     Keys({"Escape"});
     ExpectExit(0);
     EXPECT_EQ(BytesOf(printout), BytesOf(reference));
@@ -509,9 +512,9 @@ TEST_P(PlayBat, BranchesOnTheLaunchersErrorlevel)
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, PlayBat,
-    ::testing::Values(BatchCase{"RunStartsTheGame", "", {"Enter"}, "Vornhold Reach would start now.", 0},
+    ::testing::Values(BatchCase{"RunStartsTheGame", "", {"Enter"}, "The game would start now.", 0},
                       BatchCase{"ExitEnds", "", {"Escape"}, "", 0},
-                      BatchCase{"ArgumentsGoToTheLauncher", "/VER", {}, "Vornhold Reach Shell version 1.02", 0},
+                      BatchCase{"ArgumentsGoToTheLauncher", "/VER", {}, testing_support::VersionLine(), 0},
                       // Without a console to show the screen on, the launcher ends with 254.
                       BatchCase{"AFailureIsReported", "< /dev/null", {},
                                 "play.bat: the launcher stopped on an internal failure (exit code 254).", 254}),
