@@ -8,8 +8,8 @@ namespace input {
 
 extern bool MousePresent;
 extern bool PointerVisible;
-extern uint16_t MouseButtons;  // bit 0 left, bit 1 right, bit 2 middle
-extern int16_t MouseX, MouseY; // driver units, MouseUnitsPerCell per character cell
+extern uint16_t MouseButtons;   // bit 0 left, bit 1 right, bit 2 middle
+extern int16_t MouseX, MouseY;  // driver units, MouseUnitsPerCell per character cell
 
 void InitMouse();
 bool DetectMouse();

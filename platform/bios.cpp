@@ -115,8 +115,14 @@ void VideoBios(Registers& r)
     case 0x1A:
         if (r.AL != 0x00) break;
         ++Counters.AdapterProbes;
-        if (Setup.Display == Adapter::Vga) { r.AL = 0x1A; r.BX = Setup.VideoMode == 7 ? 0x0007 : 0x0008; }
-        if (Setup.Display == Adapter::Mcga) { r.AL = 0x1A; r.BX = Setup.VideoMode == 7 ? 0x000B : 0x000C; }
+        if (Setup.Display == Adapter::Vga) {
+            r.AL = 0x1A;
+            r.BX = Setup.VideoMode == 7 ? 0x0007 : 0x0008;
+        }
+        if (Setup.Display == Adapter::Mcga) {
+            r.AL = 0x1A;
+            r.BX = Setup.VideoMode == 7 ? 0x000B : 0x000C;
+        }
         break;
     case 0x12:
         if (r.BL != 0x10) break;
@@ -184,7 +190,10 @@ void Interrupt(uint8_t number, Registers& regs)
     case 0x10: VideoBios(regs); break;
     case 0x16: KeyboardBios(regs); break;
     case 0x2F:
-        if (regs.AX == 0x1680) { HostIdle(); regs.AL = 0; }
+        if (regs.AX == 0x1680) {
+            HostIdle();
+            regs.AL = 0;
+        }
         break;
     case 0x33: MouseInterrupt(regs); break;
     default: break;
@@ -209,9 +218,7 @@ uint8_t InPort(uint16_t port)
 void OutPort(uint16_t port, uint8_t value)
 {
     switch (port) {
-    case 0x43:
-        DivisorHighNext = false;
-        break;
+    case 0x43: DivisorHighNext = false; break;
     case 0x42:
         if (DivisorHighNext)
             SpeakerDivisor = static_cast<uint16_t>((SpeakerDivisor & 0x00FF) | value << 8);
@@ -265,10 +272,7 @@ void ResetMachine(const MachineSetup& setup)
 
 const MachineSetup& CurrentSetup() { return Setup; }
 
-uint16_t ActiveScreenSegment()
-{
-    return PeekByte(BiosDataSegment, VideoModeOffset) == 7 ? MonoSegment : ColorSegment;
-}
+uint16_t ActiveScreenSegment() { return PeekByte(BiosDataSegment, VideoModeOffset) == 7 ? MonoSegment : ColorSegment; }
 
 bool PushKey(uint16_t code, uint8_t shiftFlags)
 {

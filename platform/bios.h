@@ -6,6 +6,8 @@
 
 namespace platform {
 
+// Each register with its byte halves on one line, as a table.
+// clang-format off
 struct Registers {
     union { uint16_t AX; struct { uint8_t AL, AH; }; };
     union { uint16_t BX; struct { uint8_t BL, BH; }; };
@@ -13,6 +15,7 @@ struct Registers {
     union { uint16_t DX; struct { uint8_t DL, DH; }; };
     uint16_t Flags;
 };
+// clang-format on
 
 constexpr uint16_t ZeroFlag = 0x0040;
 
@@ -31,9 +34,9 @@ enum class Adapter { Mda, Cga, Ega, Mcga, Vga };
 
 struct MachineSetup {
     Adapter Display = Adapter::Vga;
-    uint8_t VideoMode = 3;          // 3 colour text, 7 monochrome text
-    uint8_t RowByte = 24;           // 0040:0084h, rows minus one; 0 where the BIOS keeps none
-    bool MouseDriver = true;        // the INT 33h vector points at a driver, not at an IRET
+    uint8_t VideoMode = 3;    // 3 colour text, 7 monochrome text
+    uint8_t RowByte = 24;     // 0040:0084h, rows minus one; 0 where the BIOS keeps none
+    bool MouseDriver = true;  // the INT 33h vector points at a driver, not at an IRET
 };
 
 // Resets the whole machine: memory image, keyboard, mouse driver, speaker, counters.
@@ -58,21 +61,21 @@ constexpr int16_t MouseUnitsOfCell(int cell) { return static_cast<int16_t>((cell
 
 // Host side of the mouse driver.
 struct MouseDriverState {
-    uint16_t Buttons = 0;   // bit 0 left, 1 right, 2 middle
-    int16_t X = 0;          // MouseUnitsPerCell units per character cell
+    uint16_t Buttons = 0;  // bit 0 left, 1 right, 2 middle
+    int16_t X = 0;         // MouseUnitsPerCell units per character cell
     int16_t Y = 0;
-    int16_t ShowCount = -1; // the pointer is shown while this is 0 or more
+    int16_t ShowCount = -1;  // the pointer is shown while this is 0 or more
 };
 extern MouseDriverState MouseDriver;
 
 // What the machine saw, for tests and benchmarks.
 struct MachineCounters {
-    uint32_t MouseCalls = 0;        // INT 33h calls of any function
+    uint32_t MouseCalls = 0;  // INT 33h calls of any function
     uint32_t ShowPointerCalls = 0;
     uint32_t HidePointerCalls = 0;
-    uint32_t AdapterProbes = 0;     // INT 10h 1A00h and 12h/BL=10h calls
-    uint32_t RetraceWaits = 0;      // completed waits for a horizontal retrace on port 3DAh
-    uint32_t PortReads = 0;         // port reads of any kind
+    uint32_t AdapterProbes = 0;  // INT 10h 1A00h and 12h/BL=10h calls
+    uint32_t RetraceWaits = 0;   // completed waits for a horizontal retrace on port 3DAh
+    uint32_t PortReads = 0;      // port reads of any kind
 };
 extern MachineCounters Counters;
 

@@ -77,8 +77,8 @@ constexpr std::array<KeyCodes, TableSize> BuildTable()
     for (int i = 0; i < 7; ++i) t[0x2C + i] = Letter(0x2C + i, bottom[i]);
     t[0x33] = Sign(0x33, ',', '<');
     t[0x34] = Sign(0x34, '.', '>');
-    t[0x35] = Sign(0x35, '/', '?');          // also the keypad's /
-    t[0x37] = Sign(0x37, '*', '*');          // keypad *
+    t[0x35] = Sign(0x35, '/', '?');              // also the keypad's /
+    t[0x37] = Sign(0x37, '*', '*');              // keypad *
     t[0x39] = {0x3920, 0x3920, 0x3920, 0x3920};  // Space
     for (int n = 0; n < 10; ++n) t[0x3B + n] = FunctionKey(n);
     t[0x47] = CursorKey(0x47, 0x77);  // Home

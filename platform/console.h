@@ -22,8 +22,8 @@ uint8_t WhereX();
 uint8_t WhereY();
 void GotoXY(uint8_t x, uint8_t y);  // ignored outside the window
 
-void TextColor(uint8_t foreground);      // 0-15, bits 0-3 of the attribute
-void TextBackground(uint8_t background); // 0-7, bits 4-6
+void TextColor(uint8_t foreground);       // 0-15, bits 0-3 of the attribute
+void TextBackground(uint8_t background);  // 0-7, bits 4-6
 uint8_t TextAttr();
 
 // Characters at the cursor in the text attribute; '\n' is a line end, which on the

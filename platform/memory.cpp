@@ -4,10 +4,7 @@ namespace platform {
 
 uint8_t Memory[MemorySize];
 
-uint32_t Linear(uint16_t segment, uint16_t offset)
-{
-    return ((uint32_t{segment} << 4) + offset) & (MemorySize - 1);
-}
+uint32_t Linear(uint16_t segment, uint16_t offset) { return ((uint32_t{segment} << 4) + offset) & (MemorySize - 1); }
 
 uint8_t* MemoryAt(uint16_t segment, uint16_t offset) { return &Memory[Linear(segment, offset)]; }
 

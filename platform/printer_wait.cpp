@@ -17,7 +17,7 @@ constexpr uint16_t EscKey = 0x011B;
 bool EscWaiting()
 {
     for (;;) {
-        Registers regs {};
+        Registers regs{};
         regs.AH = 0x01;
         Interrupt(0x16, regs);
         if ((regs.Flags & ZeroFlag) != 0) return false;
@@ -31,9 +31,9 @@ bool EscWaiting()
 
 int64_t PrinterClockMs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t {now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 WaitState CheckWait(int64_t since, int64_t limitMs)

@@ -22,9 +22,21 @@ struct ShortString {
     ShortString(const char* s) { Assign(s); }
     ShortString(const std::string& s) { Assign(s); }
 
-    ShortString& operator=(std::string_view s) { Assign(s); return *this; }
-    ShortString& operator=(const char* s) { Assign(s); return *this; }
-    ShortString& operator=(const std::string& s) { Assign(s); return *this; }
+    ShortString& operator=(std::string_view s)
+    {
+        Assign(s);
+        return *this;
+    }
+    ShortString& operator=(const char* s)
+    {
+        Assign(s);
+        return *this;
+    }
+    ShortString& operator=(const std::string& s)
+    {
+        Assign(s);
+        return *this;
+    }
 
     void Assign(std::string_view s)
     {
@@ -47,7 +59,10 @@ struct ShortString {
         Length = static_cast<uint8_t>(Length - count);
     }
 
-    void Truncate(std::size_t n) { if (n < Length) Length = static_cast<uint8_t>(n); }
+    void Truncate(std::size_t n)
+    {
+        if (n < Length) Length = static_cast<uint8_t>(n);
+    }
 
     std::string_view View() const { return {Chars, Length}; }
     operator std::string_view() const { return View(); }
@@ -61,9 +76,15 @@ struct ShortString {
 };
 
 template <std::size_t A, std::size_t B>
-bool operator==(const ShortString<A>& a, const ShortString<B>& b) { return a.View() == b.View(); }
+bool operator==(const ShortString<A>& a, const ShortString<B>& b)
+{
+    return a.View() == b.View();
+}
 template <std::size_t A>
-bool operator==(const ShortString<A>& a, std::string_view b) { return a.View() == b; }
+bool operator==(const ShortString<A>& a, std::string_view b)
+{
+    return a.View() == b;
+}
 
 using String255 = ShortString<255>;
 using String80 = ShortString<80>;

@@ -141,8 +141,10 @@ void PrintRetry(uint16_t result, std::string_view text)
     while (result != 0 && !AbortFlag) {
         text.remove_prefix(std::min(platform::PrinterAccepted(), text.size()));
         windows::MessageBox("Paper out or printer not ready.", "Try again?", windows::BoxQuestion);
-        if (AnswerLetter() == 'Y') result = WriteChannel(text);
-        else AbortFlag = true;
+        if (AnswerLetter() == 'Y')
+            result = WriteChannel(text);
+        else
+            AbortFlag = true;
     }
     PrinterFailed = result != 0;
 }

@@ -15,8 +15,8 @@ extern platform::FileHandle PrintChannel;  // LPT1 in raw mode, open for the who
 extern platform::String80 PrintTitle;      // the title in the page headers
 extern int16_t PrintLineNo;                // lines counted on the current page
 extern int16_t PrintPage;
-extern int16_t LinesPerPage;               // a new page starts once the count passes it
-extern bool AbortFlag;                     // the user stopped the job; cleared by the client
+extern int16_t LinesPerPage;  // a new page starts once the count passes it
+extern bool AbortFlag;        // the user stopped the job; cleared by the client
 
 // Start-up: LPT1 opened and switched to raw mode, so bytes reach it unchanged.
 void OpenPrintChannel();

@@ -11,7 +11,7 @@ struct ScreenInfo {
     uint16_t ScreenOffset;   // always 0
     uint8_t ScreenCols;
     uint8_t ScreenRows;
-    bool SnowCheck;          // every access waits for a horizontal retrace (a CGA)
+    bool SnowCheck;  // every access waits for a horizontal retrace (a CGA)
 };
 
 extern ScreenInfo ScreenState;

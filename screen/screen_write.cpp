@@ -62,8 +62,8 @@ void PutFrameCell(uint8_t*& cell, uint8_t ch, uint8_t attr)
     cell += 2;
 }
 
-void FrameRow(uint8_t row, uint8_t col, int innerWidth, uint8_t first, uint8_t middle, uint8_t last,
-              uint8_t edgeAttr, uint8_t middleAttr)
+void FrameRow(uint8_t row, uint8_t col, int innerWidth, uint8_t first, uint8_t middle, uint8_t last, uint8_t edgeAttr,
+              uint8_t middleAttr)
 {
     uint8_t* cell = CellAddress(row, col);
     PutFrameCell(cell, first, edgeAttr);

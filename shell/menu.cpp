@@ -86,29 +86,17 @@ void ActOnKey(const MenuRecord& menu)
     switch (input::LastKey) {
     case input::KeyDown:
     case input::KeyRight:
-    case input::KeyTab:
-        ++MenuChoice;
-        break;
+    case input::KeyTab: ++MenuChoice; break;
     case input::KeyUp:
     case input::KeyLeft:
-    case input::KeyBackspace:
-        --MenuChoice;
-        break;
+    case input::KeyBackspace: --MenuChoice; break;
     case input::KeyHome:
-    case input::KeyPgUp:
-        MenuChoice = 1;
-        break;
+    case input::KeyPgUp: MenuChoice = 1; break;
     case input::KeyEnd:
-    case input::KeyPgDn:
-        MenuChoice = ExitEntry(menu);
-        break;
-    case input::KeyEsc:
-        break;
-    case input::KeyEnter:
-        ActivateChoice(menu);
-        break;
-    default:
-        input::Beep();
+    case input::KeyPgDn: MenuChoice = ExitEntry(menu); break;
+    case input::KeyEsc: break;
+    case input::KeyEnter: ActivateChoice(menu); break;
+    default: input::Beep();
     }
 }
 

@@ -115,8 +115,8 @@ void MainBody()
         platform::ExitProgram(0);
     }
     if (ShowHelp) {
-        WriteLines({"", HelpVersionLine(), DiskCredit, DiskNotice, "Command switches:", " /NOMOUSE disables mouse input",
-                    " /VER shows version number", " /? displays this information"});
+        WriteLines({"", HelpVersionLine(), DiskCredit, DiskNotice, "Command switches:",
+                    " /NOMOUSE disables mouse input", " /VER shows version number", " /? displays this information"});
         platform::ExitProgram(0);
     }
     if (NoMouse) input::MousePresent = false;

@@ -46,7 +46,9 @@ TEST_F(Console, CursorPositionsCountFromTheWindowAndIgnoreOutside)
     GotoXY(10, 4);
     EXPECT_EQ(WhereX(), 10);
     EXPECT_EQ(WhereY(), 4);
-    const struct { uint8_t X, Y; } outside[] = {{0, 1}, {1, 0}, {11, 1}, {1, 5}};
+    const struct {
+        uint8_t X, Y;
+    } outside[] = {{0, 1}, {1, 0}, {11, 1}, {1, 5}};
     for (const auto& p : outside) {
         GotoXY(p.X, p.Y);
         EXPECT_EQ(WhereX(), 10);

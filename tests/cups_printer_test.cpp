@@ -40,12 +40,9 @@ std::string Printed(const e2e::PrintServers& servers)
     return text;
 }
 
-uint16_t Write(const std::string& bytes)
-{
-    return platform::SpoolerWrite(bytes.data(), bytes.size());
-}
+uint16_t Write(const std::string& bytes) { return platform::SpoolerWrite(bytes.data(), bytes.size()); }
 
-constexpr std::chrono::seconds CupsDeadline {60};
+constexpr std::chrono::seconds CupsDeadline{60};
 
 class SpoolerTest : public ::testing::Test {
 protected:
@@ -202,7 +199,7 @@ std::string ReportedFaults()
 
 struct FaultCase {
     const char* Name;
-    const char* Setting;  // "" for a CUPS server that is not there
+    const char* Setting;   // "" for a CUPS server that is not there
     const char* Reported;  // how the line on standard error begins
 };
 
@@ -232,12 +229,12 @@ TEST_P(SpoolerFaultTest, FirstWriteFaultsAndNothingIsLeftOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, SpoolerFaultTest,
-    ::testing::Values(FaultCase {"NoServer", "",
-                                 "vrshell: printing to the CUPS default destination failed: cannot connect to 127.0.0.1:"},
-                      FaultCase {"UnknownQueue", "cups:nosuchqueue",
-                                 "vrshell: printing to cups:nosuchqueue failed: no such queue\n"},
-                      FaultCase {"RefusingQueue", "cups:closed",
-                                 "vrshell: printing to cups:closed failed: the queue does not accept jobs\n"}),
+    ::testing::Values(
+        FaultCase{"NoServer", "",
+                  "vrshell: printing to the CUPS default destination failed: cannot connect to 127.0.0.1:"},
+        FaultCase{"UnknownQueue", "cups:nosuchqueue", "vrshell: printing to cups:nosuchqueue failed: no such queue\n"},
+        FaultCase{"RefusingQueue", "cups:closed",
+                  "vrshell: printing to cups:closed failed: the queue does not accept jobs\n"}),
     testing_support::CaseName());
 
 }  // namespace

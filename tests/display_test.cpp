@@ -58,7 +58,9 @@ TEST(AdapterDetection, MonochromeModeOnAVgaMakesNoProbe)
 
 TEST(AdapterDetection, RowsComeFromTheBiosRowByte)
 {
-    const struct { uint8_t RowByte, Rows; } cases[] = {{0, 25}, {24, 25}, {49, 50}, {42, 43}};
+    const struct {
+        uint8_t RowByte, Rows;
+    } cases[] = {{0, 25}, {24, 25}, {49, 50}, {42, 43}};
     for (const auto& c : cases) {
         platform::MachineSetup setup;
         setup.RowByte = c.RowByte;
@@ -70,7 +72,10 @@ TEST(AdapterDetection, RowsComeFromTheBiosRowByte)
 
 TEST(Probes, AnswerOnlyForTheAdaptersThatKnowThem)
 {
-    const struct { Adapter Display; bool Mcga, Ega; } cases[] = {
+    const struct {
+        Adapter Display;
+        bool Mcga, Ega;
+    } cases[] = {
         {Adapter::Mda, false, false}, {Adapter::Cga, false, false}, {Adapter::Ega, false, true},
         {Adapter::Mcga, true, false}, {Adapter::Vga, false, true},
     };
@@ -84,7 +89,9 @@ TEST(Probes, AnswerOnlyForTheAdaptersThatKnowThem)
 TEST(CursorShape, RoundTripsThroughTheVideoBios)
 {
     Boot();
-    const struct { uint8_t Start, End; } shapes[] = {{6, 7}, {0xFF, 0xFF}, {0, 13}, {0x20, 0}};
+    const struct {
+        uint8_t Start, End;
+    } shapes[] = {{6, 7}, {0xFF, 0xFF}, {0, 13}, {0x20, 0}};
     for (const auto& s : shapes) {
         screen::SetCursorShape(s.Start, s.End);
         EXPECT_EQ(screen::GetCursorShape(), s.Start << 8 | s.End);

@@ -79,42 +79,41 @@ TEST_P(WaitEventCase, ReportsKeyAndZoneAndReturnsWithThePointerHidden)
 
 INSTANTIATE_TEST_SUITE_P(
     Events, WaitEventCase,
-    ::testing::Values(
-        EventCase{"EscKey", [] { QueueKey(input::KeyEsc); }, input::KeyEsc, 0},
-        EventCase{"RightClickIsEscEvenOnAZone", [] { QueueClick(15, 5, Right); }, input::KeyEsc, 0},
-        EventCase{"MiddleClickIsSpace", [] { QueueClick(15, 5, Middle); }, input::KeySpace, 0},
-        EventCase{"KeyCodeZeroIsDiscarded",
-                  [] {
-                      QueueKey(0);
-                      QueueKey(input::KeyEnter);
-                  },
-                  input::KeyEnter, 0},
-        EventCase{"CtrlAltKeyCarriesBit15", [] { QueueKey(0x1C0D, CtrlFlag | AltFlag); }, 0x9C0D, 0},
-        EventCase{"LeftClickOnAZone", [] { QueueClick(20, 5); }, 0, 1},
-        EventCase{"LeftClickOutsideEveryZone", [] { QueueClick(21, 5); }, 0, input::NoZone},
-        EventCase{"PressOnAZoneReleaseOnAnother",
-                  [] {
-                      QueueMouse(Left, 10, 5);
-                      QueueMouse(Left, 35, 12);
-                      QueueMouse(0, 35, 12);
-                  },
-                  0, 1},
-        EventCase{"PressOutsideReleaseOnAZone",
-                  [] {
-                      QueueMouse(Left, 50, 5);
-                      QueueMouse(0, 35, 12);
-                  },
-                  0, input::NoZone},
-        EventCase{"LeftAndRightTogetherIsALeftClick", [] { QueueClick(35, 12, Left | Right); }, 0, 2},
-        EventCase{"KeyTypedInThePollOfALeftPressIsLost",
-                  [] {
-                      QueueAction([] {
-                          platform::PushKey(input::KeyEnter, 0);
-                          PointerAt(Left, 35, 12);
-                      });
-                      QueueMouse(0, 35, 12);
-                  },
-                  0, 2}),
+    ::testing::Values(EventCase{"EscKey", [] { QueueKey(input::KeyEsc); }, input::KeyEsc, 0},
+                      EventCase{"RightClickIsEscEvenOnAZone", [] { QueueClick(15, 5, Right); }, input::KeyEsc, 0},
+                      EventCase{"MiddleClickIsSpace", [] { QueueClick(15, 5, Middle); }, input::KeySpace, 0},
+                      EventCase{"KeyCodeZeroIsDiscarded",
+                                [] {
+                                    QueueKey(0);
+                                    QueueKey(input::KeyEnter);
+                                },
+                                input::KeyEnter, 0},
+                      EventCase{"CtrlAltKeyCarriesBit15", [] { QueueKey(0x1C0D, CtrlFlag | AltFlag); }, 0x9C0D, 0},
+                      EventCase{"LeftClickOnAZone", [] { QueueClick(20, 5); }, 0, 1},
+                      EventCase{"LeftClickOutsideEveryZone", [] { QueueClick(21, 5); }, 0, input::NoZone},
+                      EventCase{"PressOnAZoneReleaseOnAnother",
+                                [] {
+                                    QueueMouse(Left, 10, 5);
+                                    QueueMouse(Left, 35, 12);
+                                    QueueMouse(0, 35, 12);
+                                },
+                                0, 1},
+                      EventCase{"PressOutsideReleaseOnAZone",
+                                [] {
+                                    QueueMouse(Left, 50, 5);
+                                    QueueMouse(0, 35, 12);
+                                },
+                                0, input::NoZone},
+                      EventCase{"LeftAndRightTogetherIsALeftClick", [] { QueueClick(35, 12, Left | Right); }, 0, 2},
+                      EventCase{"KeyTypedInThePollOfALeftPressIsLost",
+                                [] {
+                                    QueueAction([] {
+                                        platform::PushKey(input::KeyEnter, 0);
+                                        PointerAt(Left, 35, 12);
+                                    });
+                                    QueueMouse(0, 35, 12);
+                                },
+                                0, 2}),
     testing_support::CaseName());
 
 TEST(WaitEvent, ShowsThePointerWhileItWaitsForTheRelease)
@@ -217,9 +216,8 @@ TEST_P(FindHotZoneAt, BordersAreInsideAndTheOldestOverlappingZoneWins)
 INSTANTIATE_TEST_SUITE_P(Points, FindHotZoneAt,
                          ::testing::Values(PointCase{10, 5, 7}, PointCase{20, 8, 7}, PointCase{12, 6, 7},
                                            PointCase{21, 8, input::NoZone}, PointCase{20, 9, input::NoZone},
-                                           PointCase{9, 7, input::NoZone}, PointCase{9, 6, 8},
-                                           PointCase{5, 3, 8}, PointCase{4, 3, input::NoZone},
-                                           PointCase{-1, -1, input::NoZone}),
+                                           PointCase{9, 7, input::NoZone}, PointCase{9, 6, 8}, PointCase{5, 3, 8},
+                                           PointCase{4, 3, input::NoZone}, PointCase{-1, -1, input::NoZone}),
                          [](const ::testing::TestParamInfo<PointCase>& test) {
                              return "Column" + NameOf(test.param.Column) + "Row" + NameOf(test.param.Row);
                          });
@@ -282,23 +280,23 @@ TEST_P(WaitMouseChangeCase, ReturnsOnTheFirstChangeOrKey)
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, WaitMouseChangeCase,
-    ::testing::Values(
-        ChangeCase{"MotionToAnotherCell", [] { QueueMouse(Left, 13, 7); }, 0, 13, 7, 0},
-        ChangeCase{"MotionWithinTheCell", [] { QueueAction([] { PointerAt(Left, 12, 5, 3); }); }, 0, 12, 5, 0},
-        ChangeCase{"SameStateAgainThenMotion",
-                   [] {
-                       QueueMouse(Left, 12, 5);
-                       QueueMouse(Left, 12, 6);
-                   },
-                   0, 12, 6, 0},
-        ChangeCase{"Release", [] { QueueMouse(0, 12, 5); }, 0, 12, 5, 0},
-        ChangeCase{"Key", [] { QueueKey(input::KeyPgDn); }, input::KeyPgDn, 12, 5, 0},
-        ChangeCase{"RightButtonIsEscWithoutWaitingForTheRelease",
-                   [] {
-                       QueueMouse(Left | Right, 12, 5);
-                       QueueMouse(0, 12, 5);
-                   },
-                   input::KeyEsc, 12, 5, 1}),
+    ::testing::Values(ChangeCase{"MotionToAnotherCell", [] { QueueMouse(Left, 13, 7); }, 0, 13, 7, 0},
+                      ChangeCase{"MotionWithinTheCell", [] { QueueAction([] { PointerAt(Left, 12, 5, 3); }); }, 0, 12,
+                                 5, 0},
+                      ChangeCase{"SameStateAgainThenMotion",
+                                 [] {
+                                     QueueMouse(Left, 12, 5);
+                                     QueueMouse(Left, 12, 6);
+                                 },
+                                 0, 12, 6, 0},
+                      ChangeCase{"Release", [] { QueueMouse(0, 12, 5); }, 0, 12, 5, 0},
+                      ChangeCase{"Key", [] { QueueKey(input::KeyPgDn); }, input::KeyPgDn, 12, 5, 0},
+                      ChangeCase{"RightButtonIsEscWithoutWaitingForTheRelease",
+                                 [] {
+                                     QueueMouse(Left | Right, 12, 5);
+                                     QueueMouse(0, 12, 5);
+                                 },
+                                 input::KeyEsc, 12, 5, 1}),
     testing_support::CaseName());
 
 struct CellCase {

@@ -129,8 +129,9 @@ TEST_F(HotKeyLine, MarkersPastTheTwentiethAreRemovedButNotHighlighted)
     std::string shown;
     for (int i = 0; i < 12; ++i) shown += "k-";
     EXPECT_EQ(RowText(25), RowWith(shown, 29));
-    EXPECT_EQ(AttrPicture(25), KeysAt({{29, 29}, {31, 31}, {33, 33}, {35, 35}, {37, 37}, {39, 39}, {41, 41},
-                                       {43, 43}, {45, 45}, {47, 47}}));
+    EXPECT_EQ(
+        AttrPicture(25),
+        KeysAt({{29, 29}, {31, 31}, {33, 33}, {35, 35}, {37, 37}, {39, 39}, {41, 41}, {43, 43}, {45, 45}, {47, 47}}));
 }
 
 TEST_F(HotKeyLine, TheStatusLineIsTheBottomRowAndTheCallersTextStays)

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -94,8 +94,11 @@ TEST_F(LineFormatTest, FormatsEachCaseIntoItsDisplayLines)
         {"both markers", "^Ia ^1b", 76, {"a b"}, {Alert}},
         {"only the first of each", "^I^Ix^1^1", 76, {"^Ix^1"}, {Alert}},
         {"lower-case i", "x^iy", 76, {"x^iy"}, {Plain}},
-        {"marker counts toward the width", "^I" + std::string(76, 'y'), 76,
-         {std::string(74, 'y'), "yy"}, {Highlighted, Plain}},
+        {"marker counts toward the width",
+         "^I" + std::string(76, 'y'),
+         76,
+         {std::string(74, 'y'), "yy"},
+         {Highlighted, Plain}},
         {"last line without a break", "abc\ndef", 76, {"abc", "def"}, {}},
         {"control and high bytes are copied", "\x0c\x1a\x80\xff\x01", 76, {"\x0c\x1a\x80\xff\x01"}, {}},
         {"width + 1 ending with the file", A60 + " " + B15 + "z", 76, {A60 + " " + B15, "z"}, {}},
@@ -149,14 +152,11 @@ TEST_F(LineFormatTest, FindLineStartGoesBackToASourceLineHoldingPrintableText)
         int64_t From, Start;
     };
     const Case cases[] = {
-        {fourth, 0},            // over the break and two blank lines to "first"
-        {fourth + 3, fourth},   // from inside a line: its own start
-        {fourth + 6, fourth},   // from its line break
-        {last, fourth},         // over lines of tabs, control and high bytes
-        {last + 2, last},
-        {TextFileSize, last},
-        {3, 0},
-        {0, 0},
+        {fourth, 0},           // over the break and two blank lines to "first"
+        {fourth + 3, fourth},  // from inside a line: its own start
+        {fourth + 6, fourth},  // from its line break
+        {last, fourth},        // over lines of tabs, control and high bytes
+        {last + 2, last},     {TextFileSize, last}, {3, 0}, {0, 0},
     };
     for (const Case& c : cases) {
         int64_t pos = c.From;
@@ -220,7 +220,9 @@ std::string GeneratedText(uint32_t seed)
             case 0: line += '\t'; break;
             case 1: line += static_cast<char>(1 + below(31)); break;
             case 2: line += static_cast<char>(0x80 + below(128)); break;
-            case 3: line += std::string(static_cast<size_t>(60 + below(120)), static_cast<char>('a' + below(26))); break;
+            case 3:
+                line += std::string(static_cast<size_t>(60 + below(120)), static_cast<char>('a' + below(26)));
+                break;
             case 4: line += below(2) == 0 ? "^I" : "^1"; break;
             default: line += std::string(static_cast<size_t>(1 + below(12)), static_cast<char>('a' + below(26))) + ' ';
             }
@@ -332,8 +334,8 @@ TEST_F(LineFormatTest, FileOverTwoGibibytesIsFormattedAtItsEnd)
     const std::string text = "\r\nfirst line\r\nsecond ^1line\r\n";
     int fd = open(file.Path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    bool sparse = ftruncate(fd, textAt) == 0 &&
-                  pwrite(fd, text.data(), text.size(), textAt) == static_cast<ssize_t>(text.size());
+    bool sparse =
+        ftruncate(fd, textAt) == 0 && pwrite(fd, text.data(), text.size(), textAt) == static_cast<ssize_t>(text.size());
     close(fd);
     if (!sparse) GTEST_SKIP() << "the file system refuses a sparse file over 2 GiB";
     int64_t size = 0;

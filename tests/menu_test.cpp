@@ -56,10 +56,7 @@ shell::MenuRecord TwoItemMenu(const char* file1, const char* file2)
 }
 
 // Runs the menu over the queued input and stops when the menu waits for more.
-void RunUntilInputEnds(const shell::MenuRecord& menu)
-{
-    EXPECT_THROW(shell::RunMenuLoop(menu), InputExhausted);
-}
+void RunUntilInputEnds(const shell::MenuRecord& menu) { EXPECT_THROW(shell::RunMenuLoop(menu), InputExhausted); }
 
 int HighlightAttr(const MenuLayout& layout, int entry) { return entry <= layout.ItemCount ? 0x0B : 0x0E; }
 int NormalAttr(const MenuLayout& layout, int entry) { return entry <= layout.ItemCount ? 0x70 : 0x74; }
@@ -212,16 +209,13 @@ TEST_P(Navigation, MovesTheHighlightAndWrapsWithoutATone)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, Navigation,
-    ::testing::Values(NavigationCase{"RunFirst", 1, {}, 2},
-                      NavigationCase{"UpReachesTheItem", 1, {KeyUp}, 1},
+    ::testing::Values(NavigationCase{"RunFirst", 1, {}, 2}, NavigationCase{"UpReachesTheItem", 1, {KeyUp}, 1},
                       NavigationCase{"UpWrapsToExit", 1, {KeyUp, KeyUp}, 3},
                       NavigationCase{"DownWrapsToTheItem", 1, {KeyDown, KeyDown}, 1},
                       NavigationCase{"LeftAndBackspaceGoUp", 1, {KeyLeft, KeyBackspace}, 3},
                       NavigationCase{"RightAndTabGoDown", 1, {KeyRight, KeyTab}, 1},
-                      NavigationCase{"Home", 1, {KeyHome}, 1},
-                      NavigationCase{"PgUp", 1, {KeyPgUp}, 1},
-                      NavigationCase{"End", 1, {KeyUp, KeyEnd}, 3},
-                      NavigationCase{"PgDn", 1, {KeyPgDn}, 3},
+                      NavigationCase{"Home", 1, {KeyHome}, 1}, NavigationCase{"PgUp", 1, {KeyPgUp}, 1},
+                      NavigationCase{"End", 1, {KeyUp, KeyEnd}, 3}, NavigationCase{"PgDn", 1, {KeyPgDn}, 3},
                       NavigationCase{"TwoItemsRunIsThird", 2, {}, 3},
                       NavigationCase{"TwoItemsUpTwice", 2, {KeyUp, KeyUp}, 1},
                       NavigationCase{"TwoItemsWrapUp", 2, {KeyHome, KeyUp}, 4},
@@ -273,14 +267,21 @@ TEST_P(LeavingWithZero, BlanksTheScreenAndPutsTheCursorBack)
     ExpectBlankScreenAndCursorBack();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, LeavingWithZero,
-    ::testing::Values(InputCase{"Esc", [] { QueueKey(KeyEsc); }},
-                      InputCase{"EnterOnExit", [] { QueueKey(KeyDown); QueueKey(KeyEnter); }},
-                      InputCase{"RightButton", [] { QueueClick(3, 3, 2); }},
-                      InputCase{"CtrlEnter", [] { QueueKey(0x1C0A, CtrlFlag); }},
-                      InputCase{"ClickExitTwice", [] { QueueClick(60, DiskExitRow()); QueueClick(20, DiskExitRow()); }}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingWithZero,
+                         ::testing::Values(InputCase{"Esc", [] { QueueKey(KeyEsc); }},
+                                           InputCase{"EnterOnExit",
+                                                     [] {
+                                                         QueueKey(KeyDown);
+                                                         QueueKey(KeyEnter);
+                                                     }},
+                                           InputCase{"RightButton", [] { QueueClick(3, 3, 2); }},
+                                           InputCase{"CtrlEnter", [] { QueueKey(0x1C0A, CtrlFlag); }},
+                                           InputCase{"ClickExitTwice",
+                                                     [] {
+                                                         QueueClick(60, DiskExitRow());
+                                                         QueueClick(20, DiskExitRow());
+                                                     }}),
+                         testing_support::CaseName());
 
 struct EndingCase {
     const char* Name;

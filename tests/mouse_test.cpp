@@ -42,15 +42,14 @@ TEST_P(MouseVector, TellsADriverFromANullOrIretVectorWithoutCallingIt)
     EXPECT_EQ(Counters.MouseCalls, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, MouseVector,
-    ::testing::Values(VectorCase{"NullVector", 0x0000, 0x0000, 0x00, false},
-                      VectorCase{"PointsAtIret", 0xF000, 0xFF53, 0xCF, false},
-                      VectorCase{"IretInAnotherSegment", 0x1234, 0x0010, 0xCF, false},
-                      VectorCase{"PointsAtCode", 0x1234, 0x0010, 0xEB, true},
-                      VectorCase{"ZeroOffsetOnly", 0x1234, 0x0000, 0x55, true},
-                      VectorCase{"ZeroSegmentOnly", 0x0000, 0x0400, 0x00, true}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Vectors, MouseVector,
+                         ::testing::Values(VectorCase{"NullVector", 0x0000, 0x0000, 0x00, false},
+                                           VectorCase{"PointsAtIret", 0xF000, 0xFF53, 0xCF, false},
+                                           VectorCase{"IretInAnotherSegment", 0x1234, 0x0010, 0xCF, false},
+                                           VectorCase{"PointsAtCode", 0x1234, 0x0010, 0xEB, true},
+                                           VectorCase{"ZeroOffsetOnly", 0x1234, 0x0000, 0x55, true},
+                                           VectorCase{"ZeroSegmentOnly", 0x0000, 0x0400, 0x00, true}),
+                         testing_support::CaseName());
 
 TEST(InitMouse, FindsTheDriverAndStartsWithNoStateRead)
 {

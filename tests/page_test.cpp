@@ -34,10 +34,7 @@ using viewer::ViewerState;
 
 constexpr int FirstTextRow = 4, LastTextRow = 22, TrackTop = 5, TrackBottom = 21, ScrollCol = 79;
 
-int64_t PageBottom(const ViewerState& v)
-{
-    return std::accumulate(v.RowBytes + 1, v.RowBytes + v.Height, v.TopPos);
-}
+int64_t PageBottom(const ViewerState& v) { return std::accumulate(v.RowBytes + 1, v.RowBytes + v.Height, v.TopPos); }
 
 struct PageShot {
     int64_t TopPos, CurPos;
@@ -173,16 +170,12 @@ TEST_P(ThumbRows, FollowThePagesMiddle)
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ThumbRows,
-    ::testing::Values(ThumbCase{"TextFits", 300, 0, 300, 0, 0},
-                      ThumbCase{"Start", 3000, 0, 400, 20, 5},
-                      ThumbCase{"End", 3000, 2800, 3000, 0, 21},
-                      ThumbCase{"LastLineOnTheBottomRow", 3000, 2800, 3000, 12, 20},
-                      ThumbCase{"Middle", 800, 200, 440, 20, 11},
-                      ThumbCase{"HalfRoundsAwayFromZero", 640, 40, 160, 20, 8},
-                      ThumbCase{"JustAfterTheStart", 10000, 1, 100, 20, 6},
-                      ThumbCase{"JustBeforeTheEnd", 1000, 990, 999, 1, 20},
-                      ThumbCase{"BeyondFourGiB", int64_t{6} << 30, int64_t{3} << 30, (int64_t{3} << 30) + 1000, 20,
-                                13}),
+    ::testing::Values(
+        ThumbCase{"TextFits", 300, 0, 300, 0, 0}, ThumbCase{"Start", 3000, 0, 400, 20, 5},
+        ThumbCase{"End", 3000, 2800, 3000, 0, 21}, ThumbCase{"LastLineOnTheBottomRow", 3000, 2800, 3000, 12, 20},
+        ThumbCase{"Middle", 800, 200, 440, 20, 11}, ThumbCase{"HalfRoundsAwayFromZero", 640, 40, 160, 20, 8},
+        ThumbCase{"JustAfterTheStart", 10000, 1, 100, 20, 6}, ThumbCase{"JustBeforeTheEnd", 1000, 990, 999, 1, 20},
+        ThumbCase{"BeyondFourGiB", int64_t{6} << 30, int64_t{3} << 30, (int64_t{3} << 30) + 1000, 20, 13}),
     testing_support::CaseName());
 
 TEST_F(Page, TextThatFitsShadesTheWholeTrack)
@@ -251,7 +244,7 @@ TEST_F(Page, ScrollDownMovesTheRowsAndDrawsOnlyTheNewBottomRow)
 {
     Open(NumberedLines(40));
     viewer::RedrawPage(v);
-    SetCell(4, 1, '#', 0x70);  // scrolled away
+    SetCell(4, 1, '#', 0x70);    // scrolled away
     SetCell(10, 40, '#', 0x70);  // moves up a row
     viewer::ScrollDown(v);
     EXPECT_EQ(CharAt(9, 40), '#');

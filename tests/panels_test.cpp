@@ -53,9 +53,9 @@ struct RowLook {
 TEST_F(Panels, DesktopIsABlueFieldWithNarrowingStripesAndABlackBottomRow)
 {
     windows::DrawDesktop();
-    const RowLook rows[] = {{1, 10, Space, 0x17}, {11, 11, LowerHalf, 0x09}, {12, 15, Space, 0x17},
-                            {16, 16, LowerHalf, 0x09}, {17, 19, Space, 0x17}, {20, 20, LowerHalf, 0x09},
-                            {21, 21, Space, 0x17}, {22, 22, LowerHalf, 0x09}, {23, 24, Space, 0x17},
+    const RowLook rows[] = {{1, 10, Space, 0x17},      {11, 11, LowerHalf, 0x09}, {12, 15, Space, 0x17},
+                            {16, 16, LowerHalf, 0x09}, {17, 19, Space, 0x17},     {20, 20, LowerHalf, 0x09},
+                            {21, 21, Space, 0x17},     {22, 22, LowerHalf, 0x09}, {23, 24, Space, 0x17},
                             {25, 25, Space, 0x07}};
     for (const RowLook& look : rows)
         for (int row = look.First; row <= look.Last; ++row) ExpectRow(row, look.Char, look.Attr);
@@ -124,13 +124,13 @@ TEST_P(PanelShapes, RaisedFaceWithTheOldCharactersDarkenedInTheShade)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, PanelShapes,
-    ::testing::Values(PanelCase{"MenuSized", 5, 7, 14, 68, 2, 6, 18, 75, 76, 19, 9, 76},
-                      PanelCase{"DepthZeroHidesTheShade", 5, 7, 14, 68, 0, 0, 0, 0, 0, 0, 0, 0},
-                      PanelCase{"DepthOne", 3, 10, 6, 20, 1, 4, 8, 30, 30, 9, 11, 30},
-                      PanelCase{"WidthTwoIsOnlyEdgeColumns", 4, 20, 5, 2, 2, 5, 8, 22, 23, 9, 22, 23},
-                      PanelCase{"HeightTwoIsOnlyEdges", 4, 20, 2, 10, 2, 5, 5, 30, 31, 6, 22, 31}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Shapes, PanelShapes,
+                         ::testing::Values(PanelCase{"MenuSized", 5, 7, 14, 68, 2, 6, 18, 75, 76, 19, 9, 76},
+                                           PanelCase{"DepthZeroHidesTheShade", 5, 7, 14, 68, 0, 0, 0, 0, 0, 0, 0, 0},
+                                           PanelCase{"DepthOne", 3, 10, 6, 20, 1, 4, 8, 30, 30, 9, 11, 30},
+                                           PanelCase{"WidthTwoIsOnlyEdgeColumns", 4, 20, 5, 2, 2, 5, 8, 22, 23, 9, 22,
+                                                     23},
+                                           PanelCase{"HeightTwoIsOnlyEdges", 4, 20, 2, 10, 2, 5, 5, 30, 31, 6, 22, 31}),
+                         testing_support::CaseName());
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,7 +72,8 @@ int BoxesSeen = 0;
 void QueueBoxCheck(const std::string& line1, const std::string& line2 = "")
 {
     QueueAction([line1, line2] {
-        if (RowText(12).find(line1) != std::string::npos && (line2.empty() || RowText(13).find(line2) != std::string::npos))
+        if (RowText(12).find(line1) != std::string::npos &&
+            (line2.empty() || RowText(13).find(line2) != std::string::npos))
             ++BoxesSeen;
     });
 }
@@ -135,10 +136,7 @@ protected:
         EXPECT_EQ(viewer::TextBuffer, nullptr);
         EXPECT_EQ(QueuedInput(), 0U) << "queued input left unused";
     }
-    void TearDown() override
-    {
-        viewer::FreeTextBuffer();
-    }
+    void TearDown() override { viewer::FreeTextBuffer(); }
 };
 
 struct LayoutCase {
@@ -170,14 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"EmptyFile", "", LauncherTitle, "\r\n" + LauncherHeading + "\r\n\f"},
         LayoutCase{"EmptyTitle", "a\n\nb", "", "\r\n  a\r\n  \r\n  b\r\n\f"},
         LayoutCase{"FiveLetterTitle", "x", "Rules", "\r\n" + std::string(37, ' ') + "Rules\r\n\r\n  x\r\n\f"},
-        LayoutCase{"ControlCharacters", "a\tb\x1b" "c\fd\x01!", "",
-                   "\r\n  a        b c\fd !\r\n\f"},
+        LayoutCase{"ControlCharacters",
+                   "a\tb\x1b"
+                   "c\fd\x01!",
+                   "", "\r\n  a        b c\fd !\r\n\f"},
         LayoutCase{"MarkersAndWrapping", "^Iheading\r\n^1warning\r" + Long78, "",
                    "\r\n  heading\r\n  warning\r\n  " + std::string(70, 'w') + " tail \r\n  end\r\n\f"},
         LayoutCase{"TitledPageFilledExactly", NumberedLines(53), LauncherTitle,
                    "\r\n" + LauncherHeading + "\r\n" + PrintedLines(1, 53) + "\f"},
-        LayoutCase{"TitledPageOneLineMore", NumberedLines(54), LauncherTitle,
-                   "\r\n" + LauncherHeading + "\r\n" + PrintedLines(1, 53) + PageStart(2) + PrintedLines(54, 54) + "\f"},
+        LayoutCase{
+            "TitledPageOneLineMore", NumberedLines(54), LauncherTitle,
+            "\r\n" + LauncherHeading + "\r\n" + PrintedLines(1, 53) + PageStart(2) + PrintedLines(54, 54) + "\f"},
         LayoutCase{"UntitledPageFilledExactly", NumberedLines(55), "", "\r\n" + PrintedLines(1, 55) + "\f"},
         LayoutCase{"ThreePages", NumberedLines(53 * 3), LauncherTitle,
                    "\r\n" + LauncherHeading + "\r\n" + PrintedLines(1, 53) + PageStart(2) + PrintedLines(54, 106) +

@@ -38,10 +38,7 @@ std::string BytesOf(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Touch(const std::string& path, const std::string& bytes = "")
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void Touch(const std::string& path, const std::string& bytes = "") { std::ofstream(path, std::ios::binary) << bytes; }
 
 // The printer question, counted while it is on the screen, then answered.
 int Questions = 0;
@@ -89,10 +86,7 @@ protected:
         unlink(Port.c_str());
         ASSERT_EQ(symlink(target.c_str(), Port.c_str()), 0);
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(QueuedInput(), 0U) << "queued input left unused";
-    }
+    void TearDown() override { EXPECT_EQ(QueuedInput(), 0U) << "queued input left unused"; }
 
 private:
     bool Started = false;
@@ -161,8 +155,13 @@ TEST_F(PrinterTest, ControlCharactersPrintAsSpacesExceptTheFormFeed)
 {
     StartPrinting();
     PrintLineNo = 7;
-    PrintText(std::string("a\tb\x1b" "c\f" "d\x01\x1f\x20\x7f\xff\x80\0", 14));
-    EXPECT_EQ(BytesOf(Printout), std::string("a b c\f" "d   \x7f\xff\x80 "));
+    PrintText(
+        std::string("a\tb\x1b"
+                    "c\f"
+                    "d\x01\x1f\x20\x7f\xff\x80\0",
+                    14));
+    EXPECT_EQ(BytesOf(Printout), std::string("a b c\f"
+                                             "d   \x7f\xff\x80 "));
     EXPECT_EQ(PrintLineNo, 7) << "a form feed in the text is not counted";
 }
 
@@ -267,12 +266,12 @@ TEST_P(PrinterRetry, AsksUntilThePieceGoesOutOrTheUserStops)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, PrinterRetry,
-    ::testing::Values(RetryCase{"N", {Answer::LowerN}, true, "", 1},
-                      RetryCase{"Esc", {Answer::Esc}, true, "", 1},
+    ::testing::Values(RetryCase{"N", {Answer::LowerN}, true, "", 1}, RetryCase{"Esc", {Answer::Esc}, true, "", 1},
                       RetryCase{"OtherKey", {Answer::OtherKey}, true, "", 1},
                       RetryCase{"LeftClick", {Answer::LeftClick}, true, "", 1},
                       RetryCase{"RightClick", {Answer::RightClick}, true, "", 1},
-                      RetryCase{"YWhileStillFailingAsksAgain", {Answer::LowerY, Answer::UpperY, Answer::LowerN}, true, "", 3},
+                      RetryCase{
+                          "YWhileStillFailingAsksAgain", {Answer::LowerY, Answer::UpperY, Answer::LowerN}, true, "", 3},
                       RetryCase{"YAfterConnecting", {Answer::ConnectPrinter, Answer::LowerY}, false, "hello\r\n", 1},
                       RetryCase{"UpperYAfterConnectingLate",
                                 {Answer::LowerY, Answer::ConnectPrinter, Answer::UpperY},
@@ -346,7 +345,7 @@ public:
     void Lift() { setrlimit(RLIMIT_FSIZE, &previous); }
 
 private:
-    rlimit previous {};
+    rlimit previous{};
 };
 
 struct PartialCase {

@@ -112,34 +112,34 @@ TEST_P(ClippedRestore, WritesOnlyTheCellsThatFallOnTheScreen)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, ClippedRestore,
-    ::testing::Values(RestoreCase{"SamePlaceInside", 3, 5, 10, 20, 10, 12, 20, 24, 1, 1},
-                      RestoreCase{"ThreeRowsAtRowZero", 3, 5, 0, 10, 1, 2, 10, 14, 2, 1},
-                      RestoreCase{"TenColumnsAtColumnMinusFive", 2, 10, 5, -5, 5, 6, 1, 4, 1, 7},
-                      RestoreCase{"FiveColumnsAtColumn78", 2, 5, 5, 78, 5, 6, 78, 80, 1, 1},
-                      RestoreCase{"FourRowsAtRow24", 4, 3, 24, 10, 24, 25, 10, 12, 1, 1},
-                      RestoreCase{"EightyColumnsAtColumn60", 2, 80, 3, 60, 3, 4, 60, 80, 1, 1},
-                      RestoreCase{"TopLeftCornerCut", 4, 6, -1, -2, 1, 2, 1, 3, 3, 4},
-                      RestoreCase{"AtColumn81", 2, 5, 5, 81, 0, 0, 0, 0, 0, 0},
-                      RestoreCase{"AtRow26", 2, 5, 26, 5, 0, 0, 0, 0, 0, 0},
-                      RestoreCase{"LastColumnAtZero", 2, 5, 5, -4, 0, 0, 0, 0, 0, 0},
-                      RestoreCase{"LastRowAtZero", 3, 5, -2, 5, 0, 0, 0, 0, 0, 0},
-                      RestoreCase{"FarLeftAndAbove", 3, 5, -128, -128, 0, 0, 0, 0, 0, 0},
-                      RestoreCase{"ZeroWidth", 3, 0, 5, 5, 0, 0, 0, 0, 0, 0},
-                      RestoreCase{"ZeroHeight", 0, 5, 5, 5, 0, 0, 0, 0, 0, 0},
-                      RestoreCase{"NeverSaved", 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Places, ClippedRestore,
+                         ::testing::Values(RestoreCase{"SamePlaceInside", 3, 5, 10, 20, 10, 12, 20, 24, 1, 1},
+                                           RestoreCase{"ThreeRowsAtRowZero", 3, 5, 0, 10, 1, 2, 10, 14, 2, 1},
+                                           RestoreCase{"TenColumnsAtColumnMinusFive", 2, 10, 5, -5, 5, 6, 1, 4, 1, 7},
+                                           RestoreCase{"FiveColumnsAtColumn78", 2, 5, 5, 78, 5, 6, 78, 80, 1, 1},
+                                           RestoreCase{"FourRowsAtRow24", 4, 3, 24, 10, 24, 25, 10, 12, 1, 1},
+                                           RestoreCase{"EightyColumnsAtColumn60", 2, 80, 3, 60, 3, 4, 60, 80, 1, 1},
+                                           RestoreCase{"TopLeftCornerCut", 4, 6, -1, -2, 1, 2, 1, 3, 3, 4},
+                                           RestoreCase{"AtColumn81", 2, 5, 5, 81, 0, 0, 0, 0, 0, 0},
+                                           RestoreCase{"AtRow26", 2, 5, 26, 5, 0, 0, 0, 0, 0, 0},
+                                           RestoreCase{"LastColumnAtZero", 2, 5, 5, -4, 0, 0, 0, 0, 0, 0},
+                                           RestoreCase{"LastRowAtZero", 3, 5, -2, 5, 0, 0, 0, 0, 0, 0},
+                                           RestoreCase{"FarLeftAndAbove", 3, 5, -128, -128, 0, 0, 0, 0, 0, 0},
+                                           RestoreCase{"ZeroWidth", 3, 0, 5, 5, 0, 0, 0, 0, 0, 0},
+                                           RestoreCase{"ZeroHeight", 0, 5, 5, 5, 0, 0, 0, 0, 0, 0},
+                                           RestoreCase{"NeverSaved", 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}),
+                         testing_support::CaseName());
 
 TEST_F(Regions, ASaveKeepsToTheScreenAndTheBuffer)
 {
-    const struct { uint8_t Row, Col, Height, Width, SavedHeight, SavedWidth; } cases[] = {
-        {1, 70, 2, 20, 2, 11},   // past the right edge
-        {20, 1, 255, 255, 6, 80}, // past the bottom and wider than any screen
-        {0, 5, 3, 3, 0, 0},       // starts above the screen
-        {5, 0, 3, 3, 0, 0},       // starts left of the screen
-        {26, 5, 3, 3, 0, 0},
-        {5, 81, 3, 3, 0, 0},
+    const struct {
+        uint8_t Row, Col, Height, Width, SavedHeight, SavedWidth;
+    } cases[] = {
+        {1, 70, 2, 20, 2, 11},     // past the right edge
+        {20, 1, 255, 255, 6, 80},  // past the bottom and wider than any screen
+        {0, 5, 3, 3, 0, 0},        // starts above the screen
+        {5, 0, 3, 3, 0, 0},        // starts left of the screen
+        {26, 5, 3, 3, 0, 0},      {5, 81, 3, 3, 0, 0},
     };
     for (const auto& c : cases) {
         RegionBuffer buf{};

@@ -89,7 +89,11 @@ TEST_F(ScreenWrite, ARunPastTheLastColumnContinuesOnTheNextRow)
 
 TEST_F(ScreenWrite, WriteCenteredClearsTheLowestBitOfTheStartOffset)
 {
-    const struct { uint8_t Left, Right; std::string Text; int StartColumn; } cases[] = {
+    const struct {
+        uint8_t Left, Right;
+        std::string Text;
+        int StartColumn;
+    } cases[] = {
         {1, 80, "INSTRUCTIONS:", 34},
         {1, 80, "abc", 39},
         {40, 40, "Please Wait. . .", 32},
@@ -125,7 +129,9 @@ TEST_F(ScreenWrite, FillBoxWithKeepAttrAndFillAttr)
 
 TEST_F(ScreenWrite, SizesOfZeroOrLessDrawNothing)
 {
-    const struct { uint8_t Height, Width; } sizes[] = {{0, 5}, {5, 0}, {3, 255}, {255, 3}, {0x80, 0x80}};
+    const struct {
+        uint8_t Height, Width;
+    } sizes[] = {{0, 5}, {5, 0}, {3, 255}, {255, 3}, {0x80, 0x80}};
     for (const auto& s : sizes) {
         FillBox(5, 5, s.Height, s.Width, 0x1F, '#');
         FillAttr(5, 5, s.Height, s.Width, 0x1F);
@@ -180,16 +186,18 @@ TEST_F(ScreenWrite, FrameWithKeepAttrFillLeavesTheInteriorAlone)
 
 TEST(Snow, EachCellWaitsForOneRetraceOnACgaOnly)
 {
-    const struct { platform::Adapter Display; bool Waits; } cases[] = {
-        {platform::Adapter::Cga, true}, {platform::Adapter::Vga, false}, {platform::Adapter::Mda, false}};
+    const struct {
+        platform::Adapter Display;
+        bool Waits;
+    } cases[] = {{platform::Adapter::Cga, true}, {platform::Adapter::Vga, false}, {platform::Adapter::Mda, false}};
     for (const auto& c : cases) {
         Boot(SetupFor(c.Display));
         InitScreen();
         uint32_t before = platform::Counters.PortReads;
         platform::Counters.RetraceWaits = 0;
-        WriteAt(1, 1, 0x07, "abcd");                 // 4 cells
-        FillBox(2, 1, 2, 3, 0x07, ' ');              // 6
-        FillAttr(5, 1, 1, 5, 0x70);                  // 5
+        WriteAt(1, 1, 0x07, "abcd");                       // 4 cells
+        FillBox(2, 1, 2, 3, 0x07, ' ');                    // 6
+        FillAttr(5, 1, 1, 5, 0x70);                        // 5
         DrawFrame(10, 10, 3, 4, 0x07, 0x07, SingleFrame);  // 12
         uint32_t cells = 4 + 6 + 5 + 12;
         if (c.Waits) {

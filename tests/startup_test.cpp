@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_host.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/headless/headless_host.h"
 #include "platform/runtime.h"
 #include "shell/disk_description.h"
 #include "shell/startup.h"

@@ -45,9 +45,8 @@ TEST(BufferSize, IsHalfTheLargestFreeBlockBetween256And32767)
         uint32_t Free;
         int32_t Size;
     };
-    const Case cases[] = {{0, 256},       {255, 256},     {512, 256},     {513, 256},
-                          {600, 300},     {65534, 32767}, {65535, 32767}, {65536, 32767},
-                          {655360, 32767}, {UINT32_MAX, 32767}};
+    const Case cases[] = {{0, 256},       {255, 256},     {512, 256},     {513, 256},      {600, 300},
+                          {65534, 32767}, {65535, 32767}, {65536, 32767}, {655360, 32767}, {UINT32_MAX, 32767}};
     for (const Case& c : cases) EXPECT_EQ(BufferSizeFor(c.Free), c.Size) << c.Free << " bytes free";
 }
 
@@ -158,7 +157,8 @@ TEST_F(TextBufferTest, RefillStartBelowZeroReadsFromZero)
     struct Request {
         int64_t Lo, Hi, Start;
     };
-    const Request requests[] = {{100, 108, 100 - BufferSize / 4}, {95, 100, 100 - BufferSize / 2}, {-5, 0, -BufferSize / 2}};
+    const Request requests[] = {
+        {100, 108, 100 - BufferSize / 4}, {95, 100, 100 - BufferSize / 2}, {-5, 0, -BufferSize / 2}};
     for (const Request& r : requests) {
         FreeTextBuffer();
         AllocTextBuffer();
@@ -210,9 +210,9 @@ TEST_F(TextBufferTest, AShortRefillEndsTheTextWithItsLastByte)
 {
     struct Case {
         const char* Name;
-        int64_t CutTo;   // the file's size after the cut
-        int64_t Lo;      // the forward request after it
-        int64_t TextEnd; // TextFileSize afterwards, from the refill's start
+        int64_t CutTo;    // the file's size after the cut
+        int64_t Lo;       // the forward request after it
+        int64_t TextEnd;  // TextFileSize afterwards, from the refill's start
     };
     const int64_t quarter = BufferSizeFor(platform::LargestFreeBlock()) / 4;
     const Case cases[] = {

@@ -108,17 +108,16 @@ TEST_P(Closing, ClosesOnlyThePanelAndThePageComesBack)
     View();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, Closing,
-    ::testing::Values(InputCase{"Enter", [] { QueueKey(input::KeyEnter); }},
-                      InputCase{"Esc", [] { QueueKey(input::KeyEsc); }},
-                      InputCase{"Space", [] { QueueKey(input::KeySpace); }},
-                      InputCase{"F10", [] { QueueKey(input::KeyF10); }},
-                      InputCase{"Letter", [] { QueueKey(0x1E61); }},
-                      InputCase{"RightClick", [] { QueueClick(30, 10, 2); }},
-                      InputCase{"ClickOnThePanel", [] { QueueClick(30, 10); }},
-                      InputCase{"ClickOnTheCloseBox", [] { QueueClick(2, 3); }},
-                      InputCase{"ClickOnSpace", [] { QueueClick(60, 25); }}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Inputs, Closing,
+                         ::testing::Values(InputCase{"Enter", [] { QueueKey(input::KeyEnter); }},
+                                           InputCase{"Esc", [] { QueueKey(input::KeyEsc); }},
+                                           InputCase{"Space", [] { QueueKey(input::KeySpace); }},
+                                           InputCase{"F10", [] { QueueKey(input::KeyF10); }},
+                                           InputCase{"Letter", [] { QueueKey(0x1E61); }},
+                                           InputCase{"RightClick", [] { QueueClick(30, 10, 2); }},
+                                           InputCase{"ClickOnThePanel", [] { QueueClick(30, 10); }},
+                                           InputCase{"ClickOnTheCloseBox", [] { QueueClick(2, 3); }},
+                                           InputCase{"ClickOnSpace", [] { QueueClick(60, 25); }}),
+                         testing_support::CaseName());
 
 }  // namespace

@@ -76,10 +76,7 @@ std::vector<std::string> NumberedPage(int first, int last)
 // The launcher's screen behind the viewer, and the viewer it opens.
 class Viewer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        testing_support::StartWithViewerBackdrop();
-    }
+    void SetUp() override { testing_support::StartWithViewerBackdrop(); }
 
     void Write(const std::string& bytes) { file = std::make_unique<ScratchFile>(bytes); }
 
@@ -154,21 +151,20 @@ TEST_P(Leaving, EndsTheViewerWithoutATone)
     EXPECT_EQ(BeepCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, Leaving,
-    ::testing::Values(InputCase{"Esc", [] { QueueKey(input::KeyEsc); }},
-                      InputCase{"F10", [] { QueueKey(input::KeyF10); }},
-                      InputCase{"Space", [] { QueueKey(input::KeySpace); }},
-                      InputCase{"RightClick", [] { QueueClick(40, 10, 2); }},
-                      InputCase{"MiddleClick", [] { QueueClick(40, 10, 4); }},
-                      InputCase{"CloseBox", [] { QueueClick(2, 3); }},
-                      InputCase{"SpaceOnTheHotKeyLine", [] { QueueClick(60, 25); }},
-                      InputCase{"EnterOnTheLastPage",
-                                [] {
-                                    QueueKey(input::KeyEnd);
-                                    QueueKey(input::KeyEnter);
-                                }}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Inputs, Leaving,
+                         ::testing::Values(InputCase{"Esc", [] { QueueKey(input::KeyEsc); }},
+                                           InputCase{"F10", [] { QueueKey(input::KeyF10); }},
+                                           InputCase{"Space", [] { QueueKey(input::KeySpace); }},
+                                           InputCase{"RightClick", [] { QueueClick(40, 10, 2); }},
+                                           InputCase{"MiddleClick", [] { QueueClick(40, 10, 4); }},
+                                           InputCase{"CloseBox", [] { QueueClick(2, 3); }},
+                                           InputCase{"SpaceOnTheHotKeyLine", [] { QueueClick(60, 25); }},
+                                           InputCase{"EnterOnTheLastPage",
+                                                     [] {
+                                                         QueueKey(input::KeyEnd);
+                                                         QueueKey(input::KeyEnter);
+                                                     }}),
+                         testing_support::CaseName());
 
 // The zones of the hot-key line lie on its highlighted key names, one for each arrow,
 // wherever an exit word of its length moves the centred line.
@@ -242,8 +238,7 @@ TEST_P(Refused, SoundsTheToneAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, Refused,
-    ::testing::Values(InputCase{"F6", [] { QueueKey(0x4000); }},
-                      InputCase{"Letter", [] { QueueKey(0x1E61); }},
+    ::testing::Values(InputCase{"F6", [] { QueueKey(0x4000); }}, InputCase{"Letter", [] { QueueKey(0x1E61); }},
                       InputCase{"CtrlLetter", [] { QueueKey(0x1E01, CtrlFlag); }},
                       InputCase{"AltLetter", [] { QueueKey(0x1E00, AltFlag); }},
                       InputCase{"CtrlAltDown", [] { QueueKey(input::KeyDown, CtrlFlag | AltFlag); }},
@@ -315,25 +310,24 @@ TEST_P(Moves, BringTheExpectedLineToTheTop)
     View();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, Moves,
-    ::testing::Values(MoveCase{"Down", [] { QueueKey(input::KeyDown); }, 40},
-                      MoveCase{"Right", [] { QueueKey(input::KeyRight); }, 40},
-                      MoveCase{"Tab", [] { QueueKey(input::KeyTab); }, 40},
-                      MoveCase{"Up", [] { QueueKey(input::KeyUp); }, 38},
-                      MoveCase{"Left", [] { QueueKey(input::KeyLeft); }, 38},
-                      MoveCase{"ShiftTab", [] { QueueKey(input::KeyShiftTab); }, 38},
-                      MoveCase{"PgDn", [] { QueueKey(input::KeyPgDn); }, 58},
-                      MoveCase{"PgUp", [] { QueueKey(input::KeyPgUp); }, 20},
-                      MoveCase{"Enter", [] { QueueKey(input::KeyEnter); }, 58},
-                      MoveCase{"TrackBelowTheThumb", [] { QueueClick(ScrollCol, 20); }, 58},
-                      MoveCase{"TrackAboveTheThumb", [] { QueueClick(ScrollCol, 6); }, 20},
-                      MoveCase{"UpOnTheHotKeyLine", [] { QueueClick(20, 25); }, 38},
-                      MoveCase{"DownOnTheHotKeyLine", [] { QueueClick(21, 25); }, 40},
-                      MoveCase{"PgUpOnTheHotKeyLine", [] { QueueClick(33, 25); }, 20},
-                      MoveCase{"PgDnOnTheHotKeyLine", [] { QueueClick(40, 25); }, 58},
-                      MoveCase{"ThumbPressedAndReleased", [] { QueueClick(ScrollCol, 13); }, 39}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Inputs, Moves,
+                         ::testing::Values(MoveCase{"Down", [] { QueueKey(input::KeyDown); }, 40},
+                                           MoveCase{"Right", [] { QueueKey(input::KeyRight); }, 40},
+                                           MoveCase{"Tab", [] { QueueKey(input::KeyTab); }, 40},
+                                           MoveCase{"Up", [] { QueueKey(input::KeyUp); }, 38},
+                                           MoveCase{"Left", [] { QueueKey(input::KeyLeft); }, 38},
+                                           MoveCase{"ShiftTab", [] { QueueKey(input::KeyShiftTab); }, 38},
+                                           MoveCase{"PgDn", [] { QueueKey(input::KeyPgDn); }, 58},
+                                           MoveCase{"PgUp", [] { QueueKey(input::KeyPgUp); }, 20},
+                                           MoveCase{"Enter", [] { QueueKey(input::KeyEnter); }, 58},
+                                           MoveCase{"TrackBelowTheThumb", [] { QueueClick(ScrollCol, 20); }, 58},
+                                           MoveCase{"TrackAboveTheThumb", [] { QueueClick(ScrollCol, 6); }, 20},
+                                           MoveCase{"UpOnTheHotKeyLine", [] { QueueClick(20, 25); }, 38},
+                                           MoveCase{"DownOnTheHotKeyLine", [] { QueueClick(21, 25); }, 40},
+                                           MoveCase{"PgUpOnTheHotKeyLine", [] { QueueClick(33, 25); }, 20},
+                                           MoveCase{"PgDnOnTheHotKeyLine", [] { QueueClick(40, 25); }, 58},
+                                           MoveCase{"ThumbPressedAndReleased", [] { QueueClick(ScrollCol, 13); }, 39}),
+                         testing_support::CaseName());
 
 TEST_F(Viewer, PgDnWithTheLastLineOnTheBottomRowMovesOneLine)
 {
@@ -393,9 +387,7 @@ TEST_P(WholeTextShown, EveryClickInTheScrollColumnBeeps)
 
 // Rows 4 and 22 are the arrows.
 INSTANTIATE_TEST_SUITE_P(Rows, WholeTextShown, ::testing::Values(1, 2, 3, 4, 5, 13, 21, 22),
-                         [](const ::testing::TestParamInfo<int>& test) {
-                             return "Row" + std::to_string(test.param);
-                         });
+                         [](const ::testing::TestParamInfo<int>& test) { return "Row" + std::to_string(test.param); });
 
 // The left button held on an arrow: a press, Held states of the button still down on
 // the arrow, then the release, each taken by one pause of the shell.
@@ -404,7 +396,7 @@ struct HoldCase {
     uint16_t Before;  // a key that sets the page up first, or 0
     int Row;          // 4 the up arrow, 22 the down arrow
     int Held;
-    int TopLine;      // the line on the first text row afterwards
+    int TopLine;                       // the line on the first text row afterwards
     std::vector<uint64_t> BeepStarts;  // milliseconds after the press
     uint64_t Milliseconds;
 };
@@ -435,16 +427,15 @@ TEST_P(HeldArrow, RepeatsEveryPauseUntilTheRelease)
 // Each repetition moves one line after its pause of 25 ms. A refused one beeps after
 // its pause instead, and the beep's two tones of 60 ms are pauses too, in which the
 // hand moves on: a repetition that beeps takes three of the queued states.
-INSTANTIATE_TEST_SUITE_P(
-    Holds, HeldArrow,
-    ::testing::Values(HoldCase{"DownArrowHeld", 0, 22, 3, 5, {}, 100},
-                      HoldCase{"UpArrowHeld", input::KeyPgDn, 4, 3, 16, {}, 100},
-                      HoldCase{"DownArrowClicked", 0, 22, 0, 2, {}, 25},
-                      HoldCase{"UpArrowClicked", input::KeyPgDn, 4, 0, 19, {}, 25},
-                      HoldCase{"DownArrowHeldAtTheEnd", input::KeyEnd, 22, 5, 83, {25, 170}, 290},
-                      HoldCase{"UpArrowHeldAtTheStart", 0, 4, 5, 1, {25, 170}, 290},
-                      HoldCase{"UpArrowHeldUpToTheStart", input::KeyDown, 4, 2, 1, {50}, 170}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Holds, HeldArrow,
+                         ::testing::Values(HoldCase{"DownArrowHeld", 0, 22, 3, 5, {}, 100},
+                                           HoldCase{"UpArrowHeld", input::KeyPgDn, 4, 3, 16, {}, 100},
+                                           HoldCase{"DownArrowClicked", 0, 22, 0, 2, {}, 25},
+                                           HoldCase{"UpArrowClicked", input::KeyPgDn, 4, 0, 19, {}, 25},
+                                           HoldCase{"DownArrowHeldAtTheEnd", input::KeyEnd, 22, 5, 83, {25, 170}, 290},
+                                           HoldCase{"UpArrowHeldAtTheStart", 0, 4, 5, 1, {25, 170}, 290},
+                                           HoldCase{"UpArrowHeldUpToTheStart", input::KeyDown, 4, 2, 1, {50}, 170}),
+                         testing_support::CaseName());
 
 TEST_F(Viewer, HelpOpensFromItsCellsOnTheTopRowAndTheHotKeyLine)
 {
@@ -490,24 +481,24 @@ TEST_P(OpenFailure, ShowsTheDiskErrorBoxAndLeavesTheScreenAsItWas)
     EXPECT_EQ(BeepCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, OpenFailure,
-    ::testing::Values(FailureCase{"Missing", [](const std::string& dir) { return dir + "/MISSING.TXT"; }},
-                      FailureCase{"Directory",
-                                  [](const std::string& dir) {
-                                      std::string path = dir + "/INSTRUCT.TXT";
-                                      std::filesystem::create_directory(path);
-                                      return path;
-                                  }},
-                      FailureCase{"Unreadable",
-                                  [](const std::string& dir) {
-                                      if (geteuid() == 0) return std::string();
-                                      std::string path = dir + "/SECRET.TXT";
-                                      std::ofstream(path) << "hidden\n";
-                                      chmod(path.c_str(), 0);
-                                      return path;
-                                  }}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Files, OpenFailure,
+                         ::testing::Values(FailureCase{"Missing",
+                                                       [](const std::string& dir) { return dir + "/MISSING.TXT"; }},
+                                           FailureCase{"Directory",
+                                                       [](const std::string& dir) {
+                                                           std::string path = dir + "/INSTRUCT.TXT";
+                                                           std::filesystem::create_directory(path);
+                                                           return path;
+                                                       }},
+                                           FailureCase{"Unreadable",
+                                                       [](const std::string& dir) {
+                                                           if (geteuid() == 0) return std::string();
+                                                           std::string path = dir + "/SECRET.TXT";
+                                                           std::ofstream(path) << "hidden\n";
+                                                           chmod(path.c_str(), 0);
+                                                           return path;
+                                                       }}),
+                         testing_support::CaseName());
 
 // The file changes under the viewer between keys; every command still works on the
 // bytes it can get, and nothing is read outside the buffer.
@@ -582,11 +573,11 @@ TEST_F(Viewer, AHugeFileIsReadABufferOrTwoPerCommand)
 // it is, and no line of the old text is shown again.
 struct ChangeCase {
     const char* Name;
-    int Lines;                      // the file at the start: NumberedLines(Lines)
-    std::vector<uint16_t> Before;   // keys before the change
+    int Lines;                     // the file at the start: NumberedLines(Lines)
+    std::vector<uint16_t> Before;  // keys before the change
     std::function<void(const std::string& path)> Change;
-    uint16_t Key;                   // the key after the change
-    int FirstLine, LastLine;        // the page afterwards, NumberedLines(.., Tail)
+    uint16_t Key;             // the key after the change
+    int FirstLine, LastLine;  // the page afterwards, NumberedLines(.., Tail)
     std::string Tail;
     int Beeps;
 };
@@ -625,22 +616,46 @@ void Rewrite(const std::string& path, const std::string& bytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedWhileShown,
-    ::testing::Values(
-        ChangeCase{"RewrittenShorterThenHome", 100, {input::KeyPgDn},
-                   [](const std::string& path) { Rewrite(path, NumberedLines(30, " new")); },
-                   input::KeyHome, 1, 19, " new", 0},
-        ChangeCase{"CutAboveThePageThenDown", 100, {input::KeyPgDn, input::KeyPgDn},
-                   [](const std::string& path) { std::filesystem::resize_file(path, NumberedLines(5).size()); },
-                   input::KeyDown, 1, 5, "", 1},
-        ChangeCase{"CutToNothingThenUp", 100, {input::KeyPgDn},
-                   [](const std::string& path) { std::filesystem::resize_file(path, 0); },
-                   input::KeyUp, 1, 0, "", 1},
-        ChangeCase{"GrownThenDown", 5, {},
-                   [](const std::string& path) {
-                       std::ofstream(path, std::ios::binary | std::ios::app)
-                           << NumberedLines(40).substr(NumberedLines(5).size());
-                   },
-                   input::KeyDown, 2, 20, "", 0}),
+    ::testing::Values(ChangeCase{"RewrittenShorterThenHome",
+                                 100,
+                                 {input::KeyPgDn},
+                                 [](const std::string& path) { Rewrite(path, NumberedLines(30, " new")); },
+                                 input::KeyHome,
+                                 1,
+                                 19,
+                                 " new",
+                                 0},
+                      ChangeCase{
+                          "CutAboveThePageThenDown",
+                          100,
+                          {input::KeyPgDn, input::KeyPgDn},
+                          [](const std::string& path) { std::filesystem::resize_file(path, NumberedLines(5).size()); },
+                          input::KeyDown,
+                          1,
+                          5,
+                          "",
+                          1},
+                      ChangeCase{"CutToNothingThenUp",
+                                 100,
+                                 {input::KeyPgDn},
+                                 [](const std::string& path) { std::filesystem::resize_file(path, 0); },
+                                 input::KeyUp,
+                                 1,
+                                 0,
+                                 "",
+                                 1},
+                      ChangeCase{"GrownThenDown",
+                                 5,
+                                 {},
+                                 [](const std::string& path) {
+                                     std::ofstream(path, std::ios::binary | std::ios::app)
+                                         << NumberedLines(40).substr(NumberedLines(5).size());
+                                 },
+                                 input::KeyDown,
+                                 2,
+                                 20,
+                                 "",
+                                 0}),
     testing_support::CaseName());
 
 class Printing : public Viewer {

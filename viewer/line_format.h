@@ -11,8 +11,8 @@ namespace viewer {
 
 using DisplayLine = platform::String80;
 
-extern uint8_t LineAttr;      // attribute of the line FormatLine produced last
-extern bool LineStartLost;    // a backward scan gave up at its limit
+extern uint8_t LineAttr;    // attribute of the line FormatLine produced last
+extern bool LineStartLost;  // a backward scan gave up at its limit
 
 void FormatLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, bool advance, int16_t width);
 void FindLineStart(platform::FileHandle file, int64_t& pos, int16_t w);

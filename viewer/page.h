@@ -22,8 +22,8 @@ struct ViewerState {
     int16_t Width = 0;   // columns, scroll bar included
     platform::FileHandle File = 0;
     DisplayLine ViewLine;
-    int64_t CurPos = 0;  // between operations: just after the last text row's line
-    int64_t TopPos = 0;  // start of the line on text row 1
+    int64_t CurPos = 0;                      // between operations: just after the last text row's line
+    int64_t TopPos = 0;                      // start of the line on text row 1
     int16_t RowBytes[MaxTextRows + 1] = {};  // [r] for text row r = 1 .. Height - 1; 0 past the end
     int16_t ThumbRow = 0;                    // 0 while the whole track is shaded
     int64_t KnownSize = 0;                   // the file's size the page was drawn for

@@ -8,9 +8,9 @@
 
 namespace viewer {
 
-extern uint8_t* TextBuffer;     // null when no buffer exists
-extern int32_t BufferSize;      // 256 to 32767
-extern int64_t WindowStart;     // file position of TextBuffer[0]; EmptyWindow when nothing is loaded
+extern uint8_t* TextBuffer;  // null when no buffer exists
+extern int32_t BufferSize;   // 256 to 32767
+extern int64_t WindowStart;  // file position of TextBuffer[0]; EmptyWindow when nothing is loaded
 extern int64_t TextFileSize;
 
 constexpr int64_t EmptyWindow = -65535;

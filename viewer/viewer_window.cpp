@@ -49,8 +49,9 @@ struct StatusZone {
     uint16_t Code;
 };
 constexpr StatusZone StatusZones[] = {
-    {0, WholeName, HelpZone},  {1, 0, UpZone},           {1, 1, DownZone},          {2, WholeName, PgUpZone},
-    {3, WholeName, PgDnZone}, {4, WholeName, PrintZone}, {5, WholeName, SpaceZone},
+    {0, WholeName, HelpZone},  {1, 0, UpZone},           {1, 1, DownZone},
+    {2, WholeName, PgUpZone},  {3, WholeName, PgDnZone}, {4, WholeName, PrintZone},
+    {5, WholeName, SpaceZone},
 };
 
 platform::String255 StatusText(const ViewerState& v)
@@ -71,7 +72,8 @@ void DrawWindow(const ViewerState& v)
                           screen::KeepAttr, v.Title.View().substr(0, static_cast<std::size_t>(LineWidth(v))));
     const char closeBox[] = {'[', static_cast<char>(CloseMark), ']'};
     screen::WriteAt(top, left, TitleAttr(), std::string_view(closeBox, sizeof closeBox));
-    screen::FillAttr(top, static_cast<uint8_t>(v.Left + 1), 1, 1, static_cast<uint8_t>(screen::LightGreen + screen::RedBg));
+    screen::FillAttr(top, static_cast<uint8_t>(v.Left + 1), 1, 1,
+                     static_cast<uint8_t>(screen::LightGreen + screen::RedBg));
 }
 
 // The one-row scrolls of the page act on the console window and fill the new row in
@@ -87,8 +89,8 @@ void UseTextWindow(const ViewerState& v)
 void DrawEndMarker(const ViewerState& v)
 {
     screen::WriteCentered(static_cast<uint8_t>(v.Top + v.Height - 1), static_cast<uint8_t>(v.Left),
-                          static_cast<uint8_t>(v.Left + v.Width - 3), static_cast<uint8_t>(screen::Yellow + screen::BlueBg),
-                          " - END OF TEXT - ");
+                          static_cast<uint8_t>(v.Left + v.Width - 3),
+                          static_cast<uint8_t>(screen::Yellow + screen::BlueBg), " - END OF TEXT - ");
 }
 
 // Zones whose bottom lies above their top (the track above the thumb while the

@@ -66,8 +66,8 @@ void DrawHotKeyLine(uint8_t row, std::string_view text)
     for (std::size_t i = 0; i < line.Keys.Count; ++i) {
         const HotKeySpan& key = line.Keys.Span[i];
         if (key.FirstCol > key.LastCol) continue;
-        screen::FillAttr(row, static_cast<uint8_t>(key.FirstCol), 1, static_cast<uint8_t>(key.LastCol - key.FirstCol + 1),
-                         screen::HotKeyAttr);
+        screen::FillAttr(row, static_cast<uint8_t>(key.FirstCol), 1,
+                         static_cast<uint8_t>(key.LastCol - key.FirstCol + 1), screen::HotKeyAttr);
     }
 }
 

@@ -96,9 +96,7 @@ void MessageBox(std::string_view line1, std::string_view line2, BoxKind kind)
         platform::GotoXY(56, promptRow);
         AwaitAndRemove(left, ownRegion, cursorCol, cursorRow);
         break;
-    case BoxQuestion:
-        AwaitAndRemove(left, ownRegion, cursorCol, cursorRow);
-        break;
+    case BoxQuestion: AwaitAndRemove(left, ownRegion, cursorCol, cursorRow); break;
     case BoxRestore:  // returned above, before anything was drawn
         break;
     }

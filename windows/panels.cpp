@@ -55,8 +55,7 @@ void DrawPanel(int16_t row, int16_t col, int16_t height, int16_t width, int16_t 
     const int16_t innerWidth = static_cast<int16_t>(width - 2);
     // The shade goes first: the panel covers all of it but an L-shaped strip, where
     // the old characters show through dark gray on black.
-    screen::FillAttr(Byte(row + (depth + 1) / 2), Byte(col + depth), Byte(height), Byte(width),
-                     DarkGray + BlackBg);
+    screen::FillAttr(Byte(row + (depth + 1) / 2), Byte(col + depth), Byte(height), Byte(width), DarkGray + BlackBg);
     screen::FillBox(Byte(row), Byte(col), Byte(height), 1, White + BlackBg, RightHalf);
     screen::FillBox(Byte(row), Byte(right), Byte(height), 1, DarkGray + BlackBg, LeftHalf);
     screen::FillBox(Byte(row), Byte(col + 1), 1, Byte(innerWidth), White + LightGrayBg, UpperHalf);

@@ -58,7 +58,7 @@ uint16_t CursorShape();
 uint64_t Now();
 
 struct ToneRecord {
-    uint32_t Hertz;   // 0: silence
+    uint32_t Hertz;  // 0: silence
     uint64_t Start;
     uint64_t Length;  // up to the next change; open tones count up to Now()
 };

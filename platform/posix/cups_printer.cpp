@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/posix/cups_library.h"
 #include "platform/posix/cups_targets.h"
-#include "platform/dos.h"
+#include "platform/posix/sigpipe_guard.h"
 #include "platform/printer_faults.h"
 #include "platform/printer_wait.h"
-#include "platform/posix/sigpipe_guard.h"
 
 namespace platform {
 
@@ -70,10 +70,7 @@ bool Quiet = false;
 std::FILE* Printout = nullptr;
 long Delivered = 0;
 
-std::string TargetName()
-{
-    return Setting == CupsPrefix ? "the CUPS default destination" : Setting;
-}
+std::string TargetName() { return Setting == CupsPrefix ? "the CUPS default destination" : Setting; }
 
 // A wait the user ended with Esc is no fault.
 void NoteCause(std::string_view cause)
@@ -82,10 +79,7 @@ void NoteCause(std::string_view cause)
 }
 
 // A call that failed because its wait ran out is told as a stall.
-void NoteFault(std::string_view cause)
-{
-    NoteCause(LastWait == WaitState::Stalled ? StallCause : cause);
-}
+void NoteFault(std::string_view cause) { NoteCause(LastWait == WaitState::Stalled ? StallCause : cause); }
 
 // libcups leaves its last status alone when a connection just ends.
 std::string LastCupsError()
@@ -119,8 +113,8 @@ auto Bounded(Call call)
 // A background look-up writes into its record until it has finished; one that could
 // not be cancelled keeps it.
 struct Lookup {
-    gaicb Request {};
-    addrinfo Hints {};
+    gaicb Request{};
+    addrinfo Hints{};
     std::string Host, Service;
 };
 
@@ -135,7 +129,7 @@ void EndLookup(Lookup* lookup)
 void AppendAddresses(const addrinfo* found, std::vector<http_addr_t>& addresses)
 {
     for (; found != nullptr; found = found->ai_next) {
-        http_addr_t address {};
+        http_addr_t address{};
         std::memcpy(&address, found->ai_addr, std::min<std::size_t>(found->ai_addrlen, sizeof address));
         addresses.push_back(address);
     }
@@ -160,7 +154,7 @@ bool Resolve(const Server& server, std::vector<http_addr_t>& addresses)
     while (state == EAI_INPROGRESS) {
         LastWait = CheckWait(WaitStarted, WaitLimitMs);
         if (LastWait != WaitState::Waiting) break;
-        timespec slice {0, long {WaitSliceMs} * 1000000};
+        timespec slice{0, long{WaitSliceMs} * 1000000};
         gai_suspend(list, 1, &slice);
         state = gai_error(&lookup->Request);
     }
@@ -178,7 +172,7 @@ bool Resolve(const Server& server, std::vector<http_addr_t>& addresses)
 // background look-up.
 bool ResolveNumeric(const Server& server, std::vector<http_addr_t>& addresses)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
@@ -192,7 +186,7 @@ bool ResolveNumeric(const Server& server, std::vector<http_addr_t>& addresses)
 bool AddressesOf(const Server& server, std::vector<http_addr_t>& addresses)
 {
     if (!server.Host.starts_with('/')) return ResolveNumeric(server, addresses) || Resolve(server, addresses);
-    http_addr_t address {};
+    http_addr_t address{};
     address.un.sun_family = AF_LOCAL;
     std::snprintf(address.un.sun_path, sizeof address.un.sun_path, "%s", server.Host.c_str());
     addresses.push_back(address);
@@ -210,7 +204,7 @@ int Reach(const http_addr_t& address)
     while (error == EINPROGRESS || error == EINTR) {
         LastWait = CheckWait(WaitStarted, WaitLimitMs);
         if (LastWait != WaitState::Waiting) break;
-        pollfd connecting {fd, POLLOUT, 0};
+        pollfd connecting{fd, POLLOUT, 0};
         socklen_t length = sizeof error;
         if (poll(&connecting, 1, WaitSliceMs) > 0) getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
     }
@@ -351,10 +345,7 @@ bool OpenConnection()
     return Http != nullptr && FindQueue();
 }
 
-bool Succeeded(ipp_status_t status)
-{
-    return status <= IPP_STATUS_OK_CONFLICTING;
-}
+bool Succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_CONFLICTING; }
 
 std::string Refusal(ipp_status_t status)
 {
@@ -391,8 +382,10 @@ bool CreateJob()
         status = RequestJob();
     }
     if (Succeeded(status) && JobId != 0) return true;
-    if (status == IPP_STATUS_ERROR_BUSY) NoteCause(Refusal(status));
-    else NoteFault(Refusal(status));
+    if (status == IPP_STATUS_ERROR_BUSY)
+        NoteCause(Refusal(status));
+    else
+        NoteFault(Refusal(status));
     return false;
 }
 
@@ -426,7 +419,7 @@ bool ResendPrintout()
     char chunk[8192];
     std::rewind(Printout);
     for (long left = Delivered; left > 0;) {
-        std::size_t want = left < long {sizeof chunk} ? static_cast<std::size_t>(left) : sizeof chunk;
+        std::size_t want = left < long{sizeof chunk} ? static_cast<std::size_t>(left) : sizeof chunk;
         std::size_t got = std::fread(chunk, 1, want, Printout);
         if (got == 0 || !WriteToJob(chunk, got)) return false;
         left -= static_cast<long>(got);
@@ -544,10 +537,7 @@ bool SpoolerSelectDefault()
     return found || LastWait == WaitState::Stopped;
 }
 
-void SpoolerJobName(std::string_view title)
-{
-    JobName = NameFromTitle(title);
-}
+void SpoolerJobName(std::string_view title) { JobName = NameFromTitle(title); }
 
 uint16_t SpoolerWrite(const void* bytes, std::size_t count)
 {
@@ -580,8 +570,10 @@ uint16_t SpoolerEndJob(bool stopped)
         completed = answer != nullptr && Succeeded(cups::ippGetStatusCode(answer));
         if (!completed) NoteFault("the job was not completed: " + LastCupsError());
         cups::ippDelete(answer);
-        if (completed) CloseJob();
-        else AbandonJob();
+        if (completed)
+            CloseJob();
+        else
+            AbandonJob();
     } else {
         // A job that broke and was never started again has not printed what the
         // printout delivered to it.

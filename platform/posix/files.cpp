@@ -83,10 +83,7 @@ uint16_t OsFilePosition(OsFile file, int64_t& position)
     return 0;
 }
 
-uint16_t OsSeek(OsFile file, int64_t position)
-{
-    return lseek(Fd(file), position, SEEK_SET) < 0 ? ErrorReadFault : 0;
-}
+uint16_t OsSeek(OsFile file, int64_t position) { return lseek(Fd(file), position, SEEK_SET) < 0 ? ErrorReadFault : 0; }
 
 uint16_t OsRead(OsFile file, void* buffer, uint16_t count, uint16_t& got)
 {

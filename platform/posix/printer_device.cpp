@@ -9,12 +9,12 @@
 
 #include <cerrno>
 
-#include "platform/posix/cups_targets.h"
 #include "platform/dos.h"
+#include "platform/posix/cups_targets.h"
+#include "platform/posix/sigpipe_guard.h"
 #include "platform/printer_faults.h"
 #include "platform/printer_wait.h"
 #include "platform/runtime.h"
-#include "platform/posix/sigpipe_guard.h"
 #include "platform/spooler.h"
 
 namespace platform {
@@ -36,7 +36,7 @@ bool WaitWritable(int64_t stalledSince, std::string_view target)
             NotePrinterFault(target, "the printer took nothing for 10 seconds");
             return false;
         }
-        pollfd port {Fd, POLLOUT, 0};
+        pollfd port{Fd, POLLOUT, 0};
         int ready = poll(&port, 1, WaitSliceMs);
         if (ready > 0) return true;
         if (ready < 0 && errno != EINTR) {
@@ -76,7 +76,8 @@ bool IsSpoolerTarget(std::string_view setting) { return setting.starts_with(Cups
 // points; the printout goes to the file of that name now, or finds no printer.
 void DeviceStartPrintout(const std::string& path)
 {
-    struct stat named {}, opened {};
+    struct stat named {
+    }, opened{};
     if (Fd >= 0 && (stat(path.c_str(), &named) != 0 || fstat(Fd, &opened) != 0 || named.st_dev != opened.st_dev ||
                     named.st_ino != opened.st_ino)) {
         DeviceClose();

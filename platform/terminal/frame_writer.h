@@ -37,10 +37,10 @@ struct TerminalStrings {
 struct FrameSettings {
     ColourMode Colours = ColourMode::Ansi16;
     bool Utf8 = true;
-    int Left = 0, Top = 0;  // terminal cell (0-based) of the screen's top-left cell
+    int Left = 0, Top = 0;                           // terminal cell (0-based) of the screen's top-left cell
     int Columns = ScreenColumns, Rows = ScreenRows;  // the terminal's size
-    bool ScrollRegion = false;     // rows between margins can be scrolled (terminfo csr)
-    bool BackColourErase = false;  // cleared cells take the current background (terminfo bce)
+    bool ScrollRegion = false;                       // rows between margins can be scrolled (terminfo csr)
+    bool BackColourErase = false;                    // cleared cells take the current background (terminfo bce)
     TerminalStrings Strings;
 };
 

@@ -114,8 +114,7 @@ int Utf8Length(uint8_t lead)
 }
 
 // A character that is no ASCII: its code page 437 byte, or nothing.
-size_t DecodeWideChar(KeyDecoder& d, std::string_view s, bool final, uint8_t modifiers,
-                      std::vector<InputEvent>& events)
+size_t DecodeWideChar(KeyDecoder& d, std::string_view s, bool final, uint8_t modifiers, std::vector<InputEvent>& events)
 {
     auto lead = static_cast<uint8_t>(s[0]);
     char32_t c = lead;
@@ -132,7 +131,8 @@ size_t DecodeWideChar(KeyDecoder& d, std::string_view s, bool final, uint8_t mod
         if (s.size() < length) return final ? s.size() : 0;
     }
     int byte = Cp437FromUnicode(c);
-    if (byte >= 0 && (modifiers & (ModAlt | ModMeta | ModCtrl)) == 0) EmitKeyCode(events, static_cast<uint16_t>(byte), 0);
+    if (byte >= 0 && (modifiers & (ModAlt | ModMeta | ModCtrl)) == 0)
+        EmitKeyCode(events, static_cast<uint16_t>(byte), 0);
     return length;
 }
 
@@ -186,16 +186,13 @@ bool TildeKey(int number, PcKey& key, uint8_t& modifiers)
         uint8_t Modifiers;
     };
     static constexpr Entry Entries[] = {
-        {1, PcKey::Home, 0},           {2, PcKey::Ins, 0},            {3, PcKey::Del, 0},
-        {4, PcKey::End, 0},            {5, PcKey::PgUp, 0},           {6, PcKey::PgDn, 0},
-        {7, PcKey::Home, 0},           {8, PcKey::End, 0},            {11, PcKey::F1, 0},
-        {12, PcKey::F2, 0},            {13, PcKey::F3, 0},            {14, PcKey::F4, 0},
-        {15, PcKey::F5, 0},            {17, PcKey::F6, 0},            {18, PcKey::F7, 0},
-        {19, PcKey::F8, 0},            {20, PcKey::F9, 0},            {21, PcKey::F10, 0},
-        {23, PcKey::F11, 0},           {24, PcKey::F12, 0},           {25, PcKey::F3, ModShift},
-        {26, PcKey::F4, ModShift},     {28, PcKey::F5, ModShift},     {29, PcKey::F6, ModShift},
-        {31, PcKey::F7, ModShift},     {32, PcKey::F8, ModShift},     {33, PcKey::F9, ModShift},
-        {34, PcKey::F10, ModShift},
+        {1, PcKey::Home, 0},       {2, PcKey::Ins, 0},        {3, PcKey::Del, 0},        {4, PcKey::End, 0},
+        {5, PcKey::PgUp, 0},       {6, PcKey::PgDn, 0},       {7, PcKey::Home, 0},       {8, PcKey::End, 0},
+        {11, PcKey::F1, 0},        {12, PcKey::F2, 0},        {13, PcKey::F3, 0},        {14, PcKey::F4, 0},
+        {15, PcKey::F5, 0},        {17, PcKey::F6, 0},        {18, PcKey::F7, 0},        {19, PcKey::F8, 0},
+        {20, PcKey::F9, 0},        {21, PcKey::F10, 0},       {23, PcKey::F11, 0},       {24, PcKey::F12, 0},
+        {25, PcKey::F3, ModShift}, {26, PcKey::F4, ModShift}, {28, PcKey::F5, ModShift}, {29, PcKey::F6, ModShift},
+        {31, PcKey::F7, ModShift}, {32, PcKey::F8, ModShift}, {33, PcKey::F9, ModShift}, {34, PcKey::F10, ModShift},
     };
     for (const Entry& e : Entries) {
         if (e.Number == number) {
@@ -214,7 +211,8 @@ void EmitCharacterCode(KeyDecoder& d, std::vector<InputEvent>& events, int code,
     case 27: EmitKey(events, PcKey::Esc, modifiers); return;
     case 13: EmitKey(events, PcKey::Enter, modifiers); return;
     case 9: EmitKey(events, PcKey::Tab, modifiers); return;
-    case 127: case 8: EmitKey(events, PcKey::Backspace, modifiers); return;
+    case 127:
+    case 8: EmitKey(events, PcKey::Backspace, modifiers); return;
     default: break;
     }
     if (code >= 0x20 && code < 0x7F) {
@@ -373,16 +371,15 @@ size_t DecodeSs3(std::string_view s, bool final, uint8_t extra, std::vector<Inpu
     if (i > 2) modifiers |= ModifiersOf(s[i - 1] - '0');
     char c = s[i];
     static constexpr std::string_view Keys = "ABCDHFEPQRSM";
-    static constexpr PcKey KeyOf[] = {PcKey::Up,   PcKey::Down, PcKey::Right, PcKey::Left,
+    static constexpr PcKey KeyOf[] = {PcKey::Up,   PcKey::Down, PcKey::Right,        PcKey::Left,
                                       PcKey::Home, PcKey::End,  PcKey::KeypadCentre, PcKey::F1,
-                                      PcKey::F2,   PcKey::F3,   PcKey::F4,    PcKey::Enter};
+                                      PcKey::F2,   PcKey::F3,   PcKey::F4,           PcKey::Enter};
     // rxvt: Ctrl with the arrows.
     static constexpr std::string_view CtrlArrows = "abcd";
     // The keypad's own codes: * + , - . / 0-9 and =, scan code of the keypad key.
     static constexpr std::string_view KeypadKeys = "jklmnopqrstuvwxyX";
-    static constexpr uint16_t KeypadCodes[] = {0x372A, 0x4E2B, 0x332C, 0x4A2D, 0x532E, 0x352F,
-                                               0x5230, 0x4F31, 0x5032, 0x5133, 0x4B34, 0x4C35,
-                                               0x4D36, 0x4737, 0x4838, 0x4939, 0x0D3D};
+    static constexpr uint16_t KeypadCodes[] = {0x372A, 0x4E2B, 0x332C, 0x4A2D, 0x532E, 0x352F, 0x5230, 0x4F31, 0x5032,
+                                               0x5133, 0x4B34, 0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939, 0x0D3D};
     if (size_t k = Keys.find(c); k != std::string_view::npos)
         EmitKey(events, KeyOf[k], modifiers);
     else if (size_t a = CtrlArrows.find(c); a != std::string_view::npos)

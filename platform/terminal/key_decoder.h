@@ -14,19 +14,22 @@ namespace platform::terminal {
 // Modifiers as xterm counts them (its parameter is 1 + these bits); Meta counts as Alt.
 constexpr uint8_t ModShift = 1, ModAlt = 2, ModCtrl = 4, ModMeta = 8;
 
+// Grouped as the keyboard groups them.
+// clang-format off
 enum class PcKey : uint8_t {
     Esc, Enter, Tab, Backspace,
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
     Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
     KeypadCentre,
 };
+// clang-format on
 
 struct InputEvent {
     bool Mouse = false;
-    uint16_t Code = 0;        // key: BIOS key code
-    uint8_t ShiftFlags = 0;   // key: ShiftFlag, CtrlFlag, AltFlag
-    uint16_t Buttons = 0;     // mouse: held after the report; bit 0 left, 1 right, 2 middle
-    int Column = 0;           // mouse: terminal cell, 1-based
+    uint16_t Code = 0;       // key: BIOS key code
+    uint8_t ShiftFlags = 0;  // key: ShiftFlag, CtrlFlag, AltFlag
+    uint16_t Buttons = 0;    // mouse: held after the report; bit 0 left, 1 right, 2 middle
+    int Column = 0;          // mouse: terminal cell, 1-based
     int Row = 0;
 };
 
@@ -39,11 +42,11 @@ struct KeyString {
 };
 
 struct KeyDecoder {
-    std::string Pending;                // the start of a sequence still arriving
+    std::string Pending;  // the start of a sequence still arriving
     std::vector<KeyString> KeyStrings;
-    bool BackspaceIsCtrlH = false;      // the terminal's Backspace sends 08h
-    bool Utf8 = true;                   // characters arrive as UTF-8, else as Latin-1 bytes
-    uint16_t Buttons = 0;               // mouse buttons held, from the reports so far
+    bool BackspaceIsCtrlH = false;  // the terminal's Backspace sends 08h
+    bool Utf8 = true;               // characters arrive as UTF-8, else as Latin-1 bytes
+    uint16_t Buttons = 0;           // mouse buttons held, from the reports so far
 };
 
 // The BIOS code of a PC key with the xterm modifier bits, 0 where the PC has none.

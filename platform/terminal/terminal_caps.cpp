@@ -79,18 +79,17 @@ struct NamedKey {
 };
 
 constexpr NamedKey NamedKeys[] = {
-    {"kcuu1", PcKey::Up, 0},     {"kcud1", PcKey::Down, 0},    {"kcub1", PcKey::Left, 0},
-    {"kcuf1", PcKey::Right, 0},  {"khome", PcKey::Home, 0},    {"kend", PcKey::End, 0},
-    {"kpp", PcKey::PgUp, 0},     {"knp", PcKey::PgDn, 0},      {"kich1", PcKey::Ins, 0},
-    {"kdch1", PcKey::Del, 0},    {"kcbt", PcKey::Tab, ModShift}, {"kent", PcKey::Enter, 0},
-    {"kb2", PcKey::KeypadCentre, 0},
-    {"kf1", PcKey::F1, 0},       {"kf2", PcKey::F2, 0},        {"kf3", PcKey::F3, 0},
-    {"kf4", PcKey::F4, 0},       {"kf5", PcKey::F5, 0},        {"kf6", PcKey::F6, 0},
-    {"kf7", PcKey::F7, 0},       {"kf8", PcKey::F8, 0},        {"kf9", PcKey::F9, 0},
-    {"kf10", PcKey::F10, 0},     {"kf11", PcKey::F11, 0},      {"kf12", PcKey::F12, 0},
-    {"kLFT", PcKey::Left, ModShift}, {"kRIT", PcKey::Right, ModShift}, {"kHOM", PcKey::Home, ModShift},
-    {"kEND", PcKey::End, ModShift},  {"kPRV", PcKey::PgUp, ModShift},  {"kNXT", PcKey::PgDn, ModShift},
-    {"kIC", PcKey::Ins, ModShift},   {"kDC", PcKey::Del, ModShift},
+    {"kcuu1", PcKey::Up, 0},         {"kcud1", PcKey::Down, 0},       {"kcub1", PcKey::Left, 0},
+    {"kcuf1", PcKey::Right, 0},      {"khome", PcKey::Home, 0},       {"kend", PcKey::End, 0},
+    {"kpp", PcKey::PgUp, 0},         {"knp", PcKey::PgDn, 0},         {"kich1", PcKey::Ins, 0},
+    {"kdch1", PcKey::Del, 0},        {"kcbt", PcKey::Tab, ModShift},  {"kent", PcKey::Enter, 0},
+    {"kb2", PcKey::KeypadCentre, 0}, {"kf1", PcKey::F1, 0},           {"kf2", PcKey::F2, 0},
+    {"kf3", PcKey::F3, 0},           {"kf4", PcKey::F4, 0},           {"kf5", PcKey::F5, 0},
+    {"kf6", PcKey::F6, 0},           {"kf7", PcKey::F7, 0},           {"kf8", PcKey::F8, 0},
+    {"kf9", PcKey::F9, 0},           {"kf10", PcKey::F10, 0},         {"kf11", PcKey::F11, 0},
+    {"kf12", PcKey::F12, 0},         {"kLFT", PcKey::Left, ModShift}, {"kRIT", PcKey::Right, ModShift},
+    {"kHOM", PcKey::Home, ModShift}, {"kEND", PcKey::End, ModShift},  {"kPRV", PcKey::PgUp, ModShift},
+    {"kNXT", PcKey::PgDn, ModShift}, {"kIC", PcKey::Ins, ModShift},   {"kDC", PcKey::Del, ModShift},
 };
 
 bool EnvironmentIs(const char* name, std::string_view value)
@@ -155,7 +154,8 @@ TerminalCaps ReadTerminalCaps(int fd)
     caps.AltScreen = !StringCap("smcup").empty();
     int colours = tigetnum(const_cast<char*>("colors"));
     caps.Colours = colours >= 8 && !noColour ? colours : 0;
-    caps.TrueColour = caps.Colours > 0 && (EnvironmentIs("COLORTERM", "truecolor") || EnvironmentIs("COLORTERM", "24bit"));
+    caps.TrueColour =
+        caps.Colours > 0 && (EnvironmentIs("COLORTERM", "truecolor") || EnvironmentIs("COLORTERM", "24bit"));
     // The Linux console's description names a mouse key, but the console reports
     // the mouse only through gpm, if at all. GNU screen (STY set, no tmux inside)
     // holds back a lone Esc for as long as mouse reporting is on, until the next key

@@ -15,20 +15,20 @@ namespace platform::terminal {
 constexpr int DefaultEscapeDelayMs = 25, LongestEscapeDelayMs = 10000;
 
 struct TerminalCaps {
-    std::string Term;           // TERM as it was set, empty when unset
-    bool FullScreen = true;     // the cursor can be put anywhere (terminfo cup, no hc)
-    bool AltScreen = true;      // a second screen that keeps the user's (terminfo smcup)
-    int Colours = 0;            // 0: no colours, a monochrome display
-    bool TrueColour = false;    // COLORTERM says 24-bit colour works
-    bool Mouse = false;         // xterm mouse reporting (terminfo kmous)
-    bool ScrollRegion = false;  // terminfo csr
+    std::string Term;              // TERM as it was set, empty when unset
+    bool FullScreen = true;        // the cursor can be put anywhere (terminfo cup, no hc)
+    bool AltScreen = true;         // a second screen that keeps the user's (terminfo smcup)
+    int Colours = 0;               // 0: no colours, a monochrome display
+    bool TrueColour = false;       // COLORTERM says 24-bit colour works
+    bool Mouse = false;            // xterm mouse reporting (terminfo kmous)
+    bool ScrollRegion = false;     // terminfo csr
     bool BackColourErase = false;  // terminfo bce
-    bool LinuxConsole = false;  // TERM=linux: its own bell tone escapes
-    bool Utf8 = false;          // the locale's character set
+    bool LinuxConsole = false;     // TERM=linux: its own bell tone escapes
+    bool Utf8 = false;             // the locale's character set
     bool BackspaceIsCtrlH = false;
     int EscapeDelayMs = DefaultEscapeDelayMs;  // how long a lone Esc may be the start of a key
     std::vector<KeyString> Keys;
-    TerminalStrings Strings;    // cursor motions and erases for the frame writer
+    TerminalStrings Strings;  // cursor motions and erases for the frame writer
 };
 
 // Reads the description of the terminal on fd (TERM); an unset or unknown TERM counts

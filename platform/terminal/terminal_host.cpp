@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/size_notice.h"
-#include "platform/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_caps.h"

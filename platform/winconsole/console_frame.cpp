@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/size_notice.h"
 #include "platform/cp437.h"
+#include "platform/size_notice.h"
 
 namespace platform::winconsole {
 

@@ -34,7 +34,7 @@ constexpr WORD BlankAttribute = 0x07;
 HANDLE Input = INVALID_HANDLE_VALUE;
 HANDLE Previous = INVALID_HANDLE_VALUE;  // the screen buffer shown before ours
 HANDLE Screen = INVALID_HANDLE_VALUE;
-HANDLE Wake = nullptr;                   // set by the control handler
+HANDLE Wake = nullptr;  // set by the control handler
 DWORD OriginalInputMode = 0;
 volatile LONG FullScreen = 0;
 bool MouseInput = false;
@@ -139,8 +139,7 @@ void FollowWindowSize()
 void EnterFullScreen()
 {
     if (FullScreen) return;
-    if (!GetConsoleMode(Input, &OriginalInputMode))
-        FatalError("standard input must be a console to show the screen");
+    if (!GetConsoleMode(Input, &OriginalInputMode)) FatalError("standard input must be a console to show the screen");
     Previous = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     Screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -198,8 +197,8 @@ void ShowCursor()
 {
     int column = PeekByte(BiosDataSegment, CursorPositionOffset);
     int row = PeekByte(BiosDataSegment, CursorPositionOffset + 1);
-    CONSOLE_CURSOR_INFO info = CursorInfoFor(PeekByte(BiosDataSegment, CursorStartLineOffset),
-                                             PeekByte(BiosDataSegment, CursorEndLineOffset));
+    CONSOLE_CURSOR_INFO info =
+        CursorInfoFor(PeekByte(BiosDataSegment, CursorStartLineOffset), PeekByte(BiosDataSegment, CursorEndLineOffset));
     if (row >= ScreenRows || column >= ScreenColumns) info.bVisible = FALSE;
     COORD at{static_cast<SHORT>(Place.Place.Left + column), static_cast<SHORT>(Place.Place.Top + row)};
     if (info.bVisible && (!CursorKnown || at.X != ShownCursorAt.X || at.Y != ShownCursorAt.Y)) {
@@ -369,8 +368,8 @@ void HostConsoleOutput(std::string_view cp437Text)
             if (c == '\n') text += '\r';
             text += c;
         }
-        delivered = ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                    written == text.size();
+        delivered =
+            ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
     }
     if (!delivered) FatalError("cannot write the text: " + SystemErrorText(GetLastError()));
 }

@@ -4,8 +4,8 @@
 
 #include "platform/bios.h"
 #include "platform/bios_keys.h"
-#include "platform/input_queue.h"
 #include "platform/cp437.h"
+#include "platform/input_queue.h"
 
 namespace platform::winconsole {
 
@@ -66,10 +66,7 @@ bool TakeKeyEvent(const KEY_EVENT_RECORD& key)
 }
 
 // The driver's coordinate of a console cell; outside the screen, its edge.
-int16_t DriverUnits(int cell, int first, int cells)
-{
-    return MouseUnitsOfCell(std::clamp(cell - first + 1, 1, cells));
-}
+int16_t DriverUnits(int cell, int first, int cells) { return MouseUnitsOfCell(std::clamp(cell - first + 1, 1, cells)); }
 
 bool TakeMouseEvent(const MOUSE_EVENT_RECORD& mouse, const ScreenPlace& place)
 {
@@ -107,8 +104,7 @@ KeyStroke TranslateKey(const KEY_EVENT_RECORD& key)
     }
     // AltGr reaches the console as right Alt with left Ctrl; what it types is a
     // character of the layout, not a Ctrl+Alt combination.
-    if (Printable(c) && (state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED))
-        state &= ~(AltKeys | CtrlKeys);
+    if (Printable(c) && (state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED)) state &= ~(AltKeys | CtrlKeys);
     stroke.Code = CodeOf(key, state);
     stroke.ShiftFlags = ShiftFlagsOf(state);
     return stroke;

@@ -14,9 +14,9 @@
 namespace platform::winconsole {
 
 struct KeyStroke {
-    uint16_t Code = 0;        // BIOS key code; 0 when the event types no key
-    uint8_t ShiftFlags = 0;   // ShiftFlag, CtrlFlag, AltFlag of the BIOS data area
-    int Count = 0;            // how often it was typed (the console's repeat count)
+    uint16_t Code = 0;       // BIOS key code; 0 when the event types no key
+    uint8_t ShiftFlags = 0;  // ShiftFlag, CtrlFlag, AltFlag of the BIOS data area
+    int Count = 0;           // how often it was typed (the console's repeat count)
 };
 
 KeyStroke TranslateKey(const KEY_EVENT_RECORD& key);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/dos.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 
 namespace platform {
 
@@ -45,9 +45,9 @@ std::wstring WideName(std::string_view dosName)
 uint16_t OsOpenForReading(std::string_view dosName, OsFile& file)
 {
     // Others may go on writing or even delete the file while the shell reads it.
-    HANDLE handle = CreateFileW(WideName(dosName).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(WideName(dosName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return ErrorToDos(GetLastError());
     // Device names (CON, LPT1, NUL) and pipes open too, but are no files.
     if (GetFileType(handle) != FILE_TYPE_DISK) {

@@ -60,8 +60,9 @@ bool DeviceOpen(const std::string& path, std::string_view target)
         return false;
     }
     if (Written == nullptr) Written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    Port = CreateFileW(WideFromSystem(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    Port =
+        CreateFileW(WideFromSystem(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (Port == INVALID_HANDLE_VALUE || Written == nullptr) {
         NotePrinterFault(target, SystemErrorText(GetLastError()));
         DeviceClose();

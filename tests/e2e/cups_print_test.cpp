@@ -34,7 +34,7 @@ using testing_support::PrintTo;
 namespace fs = std::filesystem;
 
 // A queue hands its job on to the printer only once cupsd has run its backend.
-constexpr std::chrono::seconds CupsDeadline {60};
+constexpr std::chrono::seconds CupsDeadline{60};
 // The printer names each document's file after its job: the number, then the job's
 // name in lower case with '_' for anything but letters and digits.
 constexpr std::string_view JobFileSuffix = "-instructions_for_playing_vornhold_reach.dat";
@@ -119,7 +119,8 @@ protected:
     bool PrintedAndBack(const std::vector<std::string>& documents,
                         std::chrono::milliseconds deadline = e2e::DefaultDeadline)
     {
-        return e2e::BackInTheViewer(*Session, [&] { return e2e::Documents(Servers) == documents; }, deadline);
+        return e2e::BackInTheViewer(
+            *Session, [&] { return e2e::Documents(Servers) == documents; }, deadline);
     }
 
     void PrintToAFile()
@@ -149,7 +150,7 @@ TEST_F(CupsPrintInATerminal, EachF5IsAJobOfItsOwnWithTheFilesBytes)
     ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
     ASSERT_TRUE(PrintedAndBack({Expected, Expected})) << Printed(Servers, Expected) << "\n" << Screen();
     EXPECT_EQ(DocumentFileNames(Servers),
-              (std::set<std::string> {"1" + std::string(JobFileSuffix), "2" + std::string(JobFileSuffix)}))
+              (std::set<std::string>{"1" + std::string(JobFileSuffix), "2" + std::string(JobFileSuffix)}))
         << "the jobs are named after the viewer's title";
     EXPECT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
 }
@@ -188,16 +189,16 @@ TEST_P(CupsQueueInATerminal, QueueSendsTheFilesBytesToThePrinterAsOneJob)
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, CupsQueueInATerminal,
-                         ::testing::Values(QueueCase {"DefaultDestination", "cups:"},
-                                           QueueCase {"NamedQueue", "cups:vrshell"},
-                                           QueueCase {"UnsetLpt1", nullptr}),
+                         ::testing::Values(QueueCase{"DefaultDestination", "cups:"},
+                                           QueueCase{"NamedQueue", "cups:vrshell"}, QueueCase{"UnsetLpt1", nullptr}),
                          testing_support::CaseName());
 
 // Instructions long enough that a job is still arriving when the test presses Esc.
 void WriteLongInstructions(const fs::path& disk)
 {
     std::ofstream out(disk / "INSTRUCT.TXT", std::ios::binary | std::ios::trunc);
-    for (int line = 0; line < 100000; ++line) out << "Line " << line << " of instructions long enough to print for a while.\r\n";
+    for (int line = 0; line < 100000; ++line)
+        out << "Line " << line << " of instructions long enough to print for a while.\r\n";
 }
 
 // The size of the largest file under the folder: how much of a job has arrived.
@@ -248,7 +249,7 @@ TEST_P(CupsCancelInATerminal, EscCancelsTheJobAtTheSpooler)
 }
 
 INSTANTIATE_TEST_SUITE_P(Spoolers, CupsCancelInATerminal,
-                         ::testing::Values(CancelCase {"IppPrinter", false}, CancelCase {"CupsQueue", true}),
+                         ::testing::Values(CancelCase{"IppPrinter", false}, CancelCase{"CupsQueue", true}),
                          testing_support::CaseName());
 
 // A print server that takes the requests and never answers.
@@ -328,7 +329,7 @@ TEST_P(SpoolerStallInATerminal, EscStopsThePrintoutAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, SpoolerStallInATerminal,
-                         ::testing::Values(StallCase {"CupsQueue", true}, StallCase {"IppPrinter", false}),
+                         ::testing::Values(StallCase{"CupsQueue", true}, StallCase{"IppPrinter", false}),
                          testing_support::CaseName());
 
 struct SignalCase {
@@ -354,9 +355,9 @@ TEST_P(SpoolerStallSignal, EndsTheShellWhileItWaits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SpoolerStallSignal,
-                         ::testing::Values(SignalCase {"SigintAtAQueue", SIGINT, true},
-                                           SignalCase {"SigtermAtAPrinter", SIGTERM, false},
-                                           SignalCase {"SighupAtAQueue", SIGHUP, true}),
+                         ::testing::Values(SignalCase{"SigintAtAQueue", SIGINT, true},
+                                           SignalCase{"SigtermAtAPrinter", SIGTERM, false},
+                                           SignalCase{"SighupAtAQueue", SIGHUP, true}),
                          testing_support::CaseName());
 
 // The file names of the shared objects the process has mapped.
@@ -366,7 +367,8 @@ std::set<std::string> MappedLibraries(pid_t pid)
     std::set<std::string> names;
     for (std::string line; std::getline(maps, line);) {
         std::size_t slash = line.rfind('/');
-        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) names.insert(line.substr(slash + 1));
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos)
+            names.insert(line.substr(slash + 1));
     }
     return names;
 }
@@ -385,8 +387,8 @@ TEST_F(SpoolerInATerminal, LibcupsIsMappedOnlyOnceAPrintoutGoesToASpooler)
 {
     const std::string server = "127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort());
     ASSERT_TRUE(OpenInstructions({"VRSHELL_LPT1=cups:vrshell", "CUPS_SERVER=" + server}, Disk.string())) << Screen();
-    static constexpr std::string_view Runtimes[] = {"ld-linux", "libc.so", "libm.so", "libstdc++.so", "libgcc_s.so",
-                                                    "libtinfo.so", "libasan.so", "libubsan.so"};
+    static constexpr std::string_view Runtimes[] = {"ld-linux",    "libc.so",     "libm.so",    "libstdc++.so",
+                                                    "libgcc_s.so", "libtinfo.so", "libasan.so", "libubsan.so"};
     for (const std::string& name : MappedLibraries(Session->Child)) {
         EXPECT_TRUE(std::any_of(std::begin(Runtimes), std::end(Runtimes),
                                 [&](std::string_view runtime) { return name.starts_with(runtime); }))

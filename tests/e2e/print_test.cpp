@@ -253,7 +253,7 @@ TEST_F(PrintInATerminal, APieceTheFileTookPartlyGoesOnAfterYWithNoByteTwice)
     ASSERT_LT(cut + 1, expected.size());
     std::ofstream(printout, std::ios::binary | std::ios::trunc).flush();
     OpenInstructions(printout.string());
-    rlimit limit {};
+    rlimit limit{};
     ASSERT_EQ(prlimit(Session->Child, RLIMIT_FSIZE, nullptr, &limit), 0);
     const rlimit unlimited = limit;
     limit.rlim_cur = cut;
@@ -301,7 +301,7 @@ TEST_P(PrintTargetReplaced, TheNextPrintoutGoesWhereTheSettingPointsNow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PrintTargetReplaced,
-                         ::testing::Values(ReplacedCase {"Rotated", true}, ReplacedCase {"Deleted", false}),
+                         ::testing::Values(ReplacedCase{"Rotated", true}, ReplacedCase{"Deleted", false}),
                          testing_support::CaseName());
 
 // A reader that takes nothing more keeps the shell waiting inside a write; Ctrl+C from

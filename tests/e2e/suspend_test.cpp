@@ -83,9 +83,12 @@ TEST_F(SuspendTest, SecondStopWorksAsTheFirst)
         ASSERT_TRUE(e2e::WaitUntil(Shell, [&](e2e::PtySession& s) { return Stopped(Program) && e2e::Restored(s); }))
             << "round " << round << ": " << e2e::Describe(Shell);
         e2e::Send(Shell, "fg\r");
-        ASSERT_TRUE(e2e::WaitUntil(Shell, [&](e2e::PtySession& s) {
-            return !Stopped(Program) && e2e::Terminal(s).AltScreen && e2e::ScreenContains(s, RunEntry);
-        })) << "round " << round << ": " << e2e::Describe(Shell);
+        ASSERT_TRUE(e2e::WaitUntil(Shell,
+                                   [&](e2e::PtySession& s) {
+                                       return !Stopped(Program) && e2e::Terminal(s).AltScreen &&
+                                              e2e::ScreenContains(s, RunEntry);
+                                   }))
+            << "round " << round << ": " << e2e::Describe(Shell);
     }
     ExpectEscEndsWithZero();
 }

@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ShiftF10", "\x1b[21;2~", "5D00/02"}, KeyCase{"AltX", "\x1bx", "2D00/08"},
                       KeyCase{"CtrlAltX", "\x1b\x18", "2D00/0C"}, KeyCase{"Enter", "\r", "1C0D/00"},
                       KeyCase{"LoneEsc", "\x1b", "011B/00"}, KeyCase{"Utf8", "é", "0082/00"},
-                      KeyCase{"F12Dropped", "\x1b[24~z", "2C7A/00  "}, KeyCase{"TwoKeys", " \x1b[B", "5000/00 3920/00"}),
+                      KeyCase{"F12Dropped", "\x1b[24~z", "2C7A/00  "},
+                      KeyCase{"TwoKeys", " \x1b[B", "5000/00 3920/00"}),
     testing_support::CaseName());
 
 TEST(TerminalHost, DroppedKeysNeverArrive)

@@ -141,8 +141,7 @@ TEST_P(TmuxTerminalTest, MenuIsCentredAndKeysWork)
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TmuxTerminalTest,
                          ::testing::Values(TerminalCase{"tmux-256color", 25, 80},
-                                           TerminalCase{"screen-256color", 25, 80},
-                                           TerminalCase{"screen", 25, 80},
+                                           TerminalCase{"screen-256color", 25, 80}, TerminalCase{"screen", 25, 80},
                                            TerminalCase{"tmux-256color", 30, 100},
                                            TerminalCase{"tmux-256color", 31, 121}),
                          [](const auto& test) {
@@ -280,9 +279,14 @@ bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const testin
     std::ofstream(config) << "startup_message off\ndeflogin off\nterm screen-256color\nvbell off\n" << settings;
     e2e::SessionOptions options;
     options.Program = GnuScreenProgram;
-    options.Args = {"-c", config.string(), "-S", "vrshell-e2e-" + std::to_string(getpid()), "/bin/sh", "-c",
-                    e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted((disk / "result").string()) +
-                        after};
+    options.Args = {
+        "-c",
+        config.string(),
+        "-S",
+        "vrshell-e2e-" + std::to_string(getpid()),
+        "/bin/sh",
+        "-c",
+        e2e::ShellQuoted(VRSHELL_BINARY) + "; echo EXIT=$? > " + e2e::ShellQuoted((disk / "result").string()) + after};
     options.WorkingDirectory = disk;
     options.Environment = {"SCREENDIR=" + screens.SocketFolder.string()};
     return e2e::StartSession(session, options) && e2e::WaitUntil(session, [](e2e::PtySession& s) {
@@ -297,8 +301,9 @@ bool StartGnuScreen(e2e::PtySession& session, const fs::path& disk, const testin
 void LeaveThroughExit(e2e::PtySession& session)
 {
     e2e::Send(session, "\x1b[B");
-    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 0; }))
-        << "Down did not reach the Exit entry";
+    ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) {
+        return e2e::CellAt(s, ExitRow(), 40).BackgroundIndex == 0;
+    })) << "Down did not reach the Exit entry";
     e2e::Send(session, "\r");
 }
 
@@ -333,12 +338,14 @@ TEST_F(GnuScreen, WithoutAltscreenTheWindowIsLeftBlank)
     ASSERT_TRUE(StartGnuScreen(Session, Disk.Path, Screens, "altscreen off\n", "; exec cat"))
         << e2e::ScreenText(Session);
     LeaveThroughExit(Session);
-    EXPECT_TRUE(e2e::WaitUntil(Session, [&](e2e::PtySession& s) {
-        const e2e::TerminalState& t = e2e::Terminal(s);
-        return ReadFile(Disk.Path / "result") == "EXIT=0\n" &&
-               e2e::ScreenText(s).find_first_not_of(" \n") == std::string::npos && t.CursorRow == 1 &&
-               t.CursorColumn == 1;
-    })) << ReadFile(Disk.Path / "result") << e2e::ScreenText(Session);
+    EXPECT_TRUE(e2e::WaitUntil(Session,
+                               [&](e2e::PtySession& s) {
+                                   const e2e::TerminalState& t = e2e::Terminal(s);
+                                   return ReadFile(Disk.Path / "result") == "EXIT=0\n" &&
+                                          e2e::ScreenText(s).find_first_not_of(" \n") == std::string::npos &&
+                                          t.CursorRow == 1 && t.CursorColumn == 1;
+                               }))
+        << ReadFile(Disk.Path / "result") << e2e::ScreenText(Session);
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ std::string CellProblem(e2e::PtySession& s, const Placement& p, int row, int col
 {
     e2e::CellInfo cell = ScreenCell(s, p, row, column);
     if (cell.CodePoint == glyph && cell.ForegroundIndex == foreground && cell.BackgroundIndex == background) return "";
-    return "row " + std::to_string(row) + " column " + std::to_string(column) + ": " + CodePoint(cell.CodePoint) +
-           " " + std::to_string(cell.ForegroundIndex) + "/" + std::to_string(cell.BackgroundIndex) + ", expected " +
+    return "row " + std::to_string(row) + " column " + std::to_string(column) + ": " + CodePoint(cell.CodePoint) + " " +
+           std::to_string(cell.ForegroundIndex) + "/" + std::to_string(cell.BackgroundIndex) + ", expected " +
            CodePoint(glyph) + " " + std::to_string(foreground) + "/" + std::to_string(background);
 }
 
@@ -78,8 +78,8 @@ std::string TextProblem(e2e::PtySession& s, const Placement& p, int row, int col
     for (size_t i = 0; i < text.size(); ++i) {
         e2e::CellInfo cell = ScreenCell(s, p, row, column + static_cast<int>(i));
         if (cell.CodePoint != text[i])
-            return "row " + std::to_string(row) + " column " + std::to_string(column + static_cast<int>(i)) +
-                   ": " + CodePoint(cell.CodePoint) + ", expected " + CodePoint(text[i]);
+            return "row " + std::to_string(row) + " column " + std::to_string(column + static_cast<int>(i)) + ": " +
+                   CodePoint(cell.CodePoint) + ", expected " + CodePoint(text[i]);
     }
     return "";
 }
@@ -118,9 +118,9 @@ std::string ScrollBarProblem(e2e::PtySession& s, const Placement& p)
         } else if (!edge) {
             middle = U' ';
         }
-        for (auto problem : {CellProblem(s, p, row, 78, left, Black, LightGray),
-                             CellProblem(s, p, row, 79, middle, Black, LightGray),
-                             CellProblem(s, p, row, 80, right, Black, LightGray)})
+        for (auto problem :
+             {CellProblem(s, p, row, 78, left, Black, LightGray), CellProblem(s, p, row, 79, middle, Black, LightGray),
+              CellProblem(s, p, row, 80, right, Black, LightGray)})
             if (!problem.empty()) return "scroll bar " + problem;
     }
     return thumbs == 1 ? "" : std::to_string(thumbs) + " thumbs in the track";
@@ -148,8 +148,7 @@ std::string TextRowProblem(e2e::PtySession& s, const Placement& p, int row, std:
     int lineEnd = static_cast<int>(line.size()) + 2;
     for (int column = 1; column <= TextColumns; ++column) {
         char32_t glyph = column >= 2 && column < lineEnd ? line[static_cast<size_t>(column - 2)] : U' ';
-        std::string problem =
-            CellProblem(s, p, row, column, glyph, column <= lineEnd ? foreground : Black, LightGray);
+        std::string problem = CellProblem(s, p, row, column, glyph, column <= lineEnd ? foreground : Black, LightGray);
         if (!problem.empty()) return problem;
     }
     return "";
@@ -352,9 +351,13 @@ std::string HighBytes(int first)
 
 const std::vector<HostileLine> HostileLines = {
     {"\x1b]0;pwned\x07 title\r\n", U"←]0;pwned• title"},
-    {"\x1b[?1049l\x1b[2J\x1b" "c screen\r\n", U"←[?1049l←[2J←c screen"},
+    {"\x1b[?1049l\x1b[2J\x1b"
+     "c screen\r\n",
+     U"←[?1049l←[2J←c screen"},
     {"\x1b[31mred\x1b[?25h\x1b[6n cursor\r\n", U"←[31mred←[?25h←[6n cursor"},
-    {"bell\x07\x07\x07 nul\x00\x00" "end del\x7f\r\n"s, U"bell••• nul  end del⌂"},
+    {"bell\x07\x07\x07 nul\x00\x00"
+     "end del\x7f\r\n"s,
+     U"bell••• nul  end del⌂"},
     {"cr one\r", U"cr one"},
     {"cr two\r", U"cr two"},
     {"\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e"
@@ -408,8 +411,14 @@ struct ForbiddenBytes {
 };
 
 constexpr ForbiddenBytes Forbidden[] = {
-    {"OSC", "\x1b]"}, {"BEL", "\x07"}, {"RIS", "\x1b" "c"}, {"DSR", "\x1b[6n"},
-    {"normal screen", "\x1b[?1049l"}, {"cursor shown", "\x1b[?25h"},
+    {"OSC", "\x1b]"},
+    {"BEL", "\x07"},
+    {"RIS",
+     "\x1b"
+     "c"},
+    {"DSR", "\x1b[6n"},
+    {"normal screen", "\x1b[?1049l"},
+    {"cursor shown", "\x1b[?25h"},
 };
 
 void ExpectTerminalUntouched(e2e::PtySession& s, const char* step)

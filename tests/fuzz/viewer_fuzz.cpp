@@ -56,10 +56,9 @@ void Require(bool holds)
 
 constexpr uint16_t KeyLowerY = 0x1579, KeyLowerN = 0x316E, KeyLetterA = 0x1E61;
 constexpr uint16_t Keys[] = {
-    input::KeyHome,  input::KeyEnd,      input::KeyUp,   input::KeyDown,  input::KeyLeft, input::KeyRight,
-    input::KeyTab,   input::KeyShiftTab, input::KeyPgUp, input::KeyPgDn,  input::KeyEnter, input::KeyF1,
-    input::KeyF5,    input::KeyF10,      input::KeySpace, input::KeyEsc,  KeyLowerY,      KeyLowerN,
-    KeyLetterA,
+    input::KeyHome,     input::KeyEnd,  input::KeyUp,   input::KeyDown,  input::KeyLeft, input::KeyRight, input::KeyTab,
+    input::KeyShiftTab, input::KeyPgUp, input::KeyPgDn, input::KeyEnter, input::KeyF1,   input::KeyF5,    input::KeyF10,
+    input::KeySpace,    input::KeyEsc,  KeyLowerY,      KeyLowerN,       KeyLetterA,
 };
 constexpr int ScrollColumn = 79;
 
@@ -88,7 +87,8 @@ std::string TextOf(FuzzedDataProvider& input)
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A press, the moves of the held button, and its release: one gesture, queued whole,
@@ -163,8 +163,8 @@ void StartShell(FuzzedDataProvider& input)
     const bool failingPrinter = input.ConsumeIntegralInRange(0, 7) == 0;
     setenv("VRSHELL_LPT1", failingPrinter ? "/dev/full" : Files().Printer.c_str(), 1);
     WriteFile(Files().Printer, "");
-    Boot(SetupFor(input.PickValueInArray({platform::Adapter::Vga, platform::Adapter::Vga, platform::Adapter::Mda,
-                                          platform::Adapter::Cga})));
+    Boot(SetupFor(input.PickValueInArray(
+        {platform::Adapter::Vga, platform::Adapter::Vga, platform::Adapter::Mda, platform::Adapter::Cga})));
     char program[] = "vrshell", noMouse[] = "/NOMOUSE";
     char* argv[] = {program, input.ConsumeIntegralInRange(0, 7) == 0 ? noMouse : nullptr, nullptr};
     shell::StartUp(argv[1] == nullptr ? 1 : 2, argv);

@@ -15,11 +15,8 @@ namespace testing_support {
 // makes it the printer of its own records with `using testing_support::PrintTo;`
 // in the namespace that declares them.
 template <typename Case>
-    requires requires(const Case& c) { std::string_view(c.Name); }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.Name;
-}
+requires requires(const Case& c) { std::string_view(c.Name); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 // The fourth argument of INSTANTIATE_TEST_SUITE_P for a case record with a Name field.
 struct CaseName {

@@ -115,7 +115,7 @@ bool Accepts(const sockaddr* address, socklen_t length)
 
 bool SocketAccepts(const char* path)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
     return Accepts(reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -123,7 +123,7 @@ bool SocketAccepts(const char* path)
 
 sockaddr_in Loopback(int port)
 {
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -159,10 +159,7 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 bool EnsureFolder(PrintServers& servers)
 {
@@ -194,7 +191,8 @@ bool StartDbus(PrintServers& servers)
 bool StartAvahi(PrintServers& servers)
 {
     if (SocketAccepts(AvahiSocket)) return true;
-    if (!RunLauncher({"avahi-daemon", "--no-drop-root", "--no-chroot", "-D"}, servers.Folder + "/avahi.log")) return false;
+    if (!RunLauncher({"avahi-daemon", "--no-drop-root", "--no-chroot", "-D"}, servers.Folder + "/avahi.log"))
+        return false;
     servers.AvahiPid = PidFromFile(AvahiPidFile);
     return WaitFor([] { return SocketAccepts(AvahiSocket); }, StartDeadline);
 }
@@ -240,19 +238,26 @@ void WriteCupsConfiguration(const PrintServers& servers, const fs::path& root)
                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n  </Limit>\n</Policy>\n");
     WriteFile(root / "etc/cups-files.conf", "ServerRoot " + (root / "etc").string() +
                                                 "\n"
-                                                "StateDir " + (root / "state").string() +
+                                                "StateDir " +
+                                                (root / "state").string() +
                                                 "\n"
-                                                "CacheDir " + (root / "cache").string() +
+                                                "CacheDir " +
+                                                (root / "cache").string() +
                                                 "\n"
-                                                "RequestRoot " + (root / "spool").string() +
+                                                "RequestRoot " +
+                                                (root / "spool").string() +
                                                 "\n"
-                                                "TempDir " + (root / "tmp").string() +
+                                                "TempDir " +
+                                                (root / "tmp").string() +
                                                 "\n"
-                                                "ErrorLog " + (root / "log/error_log").string() +
+                                                "ErrorLog " +
+                                                (root / "log/error_log").string() +
                                                 "\n"
-                                                "AccessLog " + (root / "log/access_log").string() +
+                                                "AccessLog " +
+                                                (root / "log/access_log").string() +
                                                 "\n"
-                                                "PageLog " + (root / "log/page_log").string() + "\n");
+                                                "PageLog " +
+                                                (root / "log/page_log").string() + "\n");
     auto queue = [&](const char* kind, const char* name, const char* accepting) {
         return std::string("<") + kind + " " + name + ">\nInfo " + name + "\nDeviceURI " + servers.PrinterUri +
                "\nState Idle\nAccepting " + accepting + "\nShared No\n</" + kind + ">\n";
@@ -331,10 +336,7 @@ bool StartIppPrinter(PrintServers& servers)
     return up;
 }
 
-void StopIppPrinter(PrintServers& servers)
-{
-    Stop(servers.PrinterPid);
-}
+void StopIppPrinter(PrintServers& servers) { Stop(servers.PrinterPid); }
 
 bool StartCupsServer(PrintServers& servers)
 {
@@ -343,9 +345,9 @@ bool StartCupsServer(PrintServers& servers)
     servers.CupsPort = FreeLoopbackPort();
     servers.CupsServer = "127.0.0.1:" + std::to_string(servers.CupsPort);
     WriteCupsConfiguration(servers, root);
-    servers.CupsPid = Spawn({"cupsd", "-f", "-c", (root / "etc/cupsd.conf").string(), "-s",
-                             (root / "etc/cups-files.conf").string()},
-                            servers.Folder + "/cupsd.log");
+    servers.CupsPid =
+        Spawn({"cupsd", "-f", "-c", (root / "etc/cupsd.conf").string(), "-s", (root / "etc/cups-files.conf").string()},
+              servers.Folder + "/cupsd.log");
     bool up = WaitListening(servers.CupsPid, servers.CupsPort);
     if (!up) {
         std::cerr << "cupsd did not start:\n"
@@ -388,19 +390,25 @@ bool WaitForCancelledJob(const PrintServers& servers, const std::string& printer
                          std::chrono::milliseconds deadline)
 {
     const std::string test = servers.Folder + "/job-cancelled.test";
-    WriteFile(test, "{\n"
-                    "  OPERATION Get-Job-Attributes\n"
-                    "  GROUP operation-attributes-tag\n"
-                    "  ATTR charset attributes-charset utf-8\n"
-                    "  ATTR naturalLanguage attributes-natural-language en\n"
-                    "  ATTR uri printer-uri $uri\n"
-                    "  ATTR integer job-id " + std::to_string(jobId) + "\n"
-                    "  ATTR name requesting-user-name $user\n"
-                    "  STATUS successful-ok\n"
-                    "  EXPECT job-state OF-TYPE enum WITH-VALUE 7\n"
-                    "}\n");
-    return WaitFor([&] { return RunLauncher({"ipptool", "-q", printerUri, test}, servers.Folder + "/ipptool.log"); },
-                   deadline);
+    WriteFile(test,
+              "{\n"
+              "  OPERATION Get-Job-Attributes\n"
+              "  GROUP operation-attributes-tag\n"
+              "  ATTR charset attributes-charset utf-8\n"
+              "  ATTR naturalLanguage attributes-natural-language en\n"
+              "  ATTR uri printer-uri $uri\n"
+              "  ATTR integer job-id " +
+                  std::to_string(jobId) +
+                  "\n"
+                  "  ATTR name requesting-user-name $user\n"
+                  "  STATUS successful-ok\n"
+                  "  EXPECT job-state OF-TYPE enum WITH-VALUE 7\n"
+                  "}\n");
+    return WaitFor(
+        [&] {
+            return RunLauncher({"ipptool", "-q", printerUri, test}, servers.Folder + "/ipptool.log");
+        },
+        deadline);
 }
 
 std::vector<std::string> Documents(const PrintServers& servers)

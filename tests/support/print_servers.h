@@ -30,18 +30,18 @@ struct PrintServers {
     PrintServers& operator=(const PrintServers&) = delete;
     ~PrintServers();
 
-    std::string Missing;       // the daemons not installed, for the skip reason
-    std::string Folder;        // a fresh folder under which everything is kept
-    int DnsSdLock = -1;        // held while this test relies on the daemons
-    pid_t DbusPid = -1;        // only the daemons this test started
+    std::string Missing;  // the daemons not installed, for the skip reason
+    std::string Folder;   // a fresh folder under which everything is kept
+    int DnsSdLock = -1;   // held while this test relies on the daemons
+    pid_t DbusPid = -1;   // only the daemons this test started
     pid_t AvahiPid = -1;
     int PrinterPort = 0;
-    std::string PrinterUri;    // ipp://127.0.0.1:PORT/ipp/print
-    std::string SpoolFolder;   // where the running printer keeps the documents
+    std::string PrinterUri;   // ipp://127.0.0.1:PORT/ipp/print
+    std::string SpoolFolder;  // where the running printer keeps the documents
     int PrinterRuns = 0;
     pid_t PrinterPid = -1;
     int CupsPort = 0;
-    std::string CupsServer;    // 127.0.0.1:PORT, for CUPS_SERVER
+    std::string CupsServer;  // 127.0.0.1:PORT, for CUPS_SERVER
     pid_t CupsPid = -1;
 };
 

@@ -71,10 +71,10 @@ ScreenRows RowsShown(int firstRow, int lastRow)
 {
     if (expected == actual) return ::testing::AssertionSuccess();
     if (expected.FirstRow != actual.FirstRow || expected.Text.size() != actual.Text.size())
-        return ::testing::AssertionFailure() << "rows " << expected.FirstRow << " to "
-                                             << expected.FirstRow + static_cast<int>(expected.Text.size()) - 1
-                                             << " compared with rows " << actual.FirstRow << " to "
-                                             << actual.FirstRow + static_cast<int>(actual.Text.size()) - 1;
+        return ::testing::AssertionFailure()
+               << "rows " << expected.FirstRow << " to "
+               << expected.FirstRow + static_cast<int>(expected.Text.size()) - 1 << " compared with rows "
+               << actual.FirstRow << " to " << actual.FirstRow + static_cast<int>(actual.Text.size()) - 1;
     std::ostringstream out;
     for (std::size_t row = 0; row < expected.Text.size(); ++row)
         if (expected.Text[row] != actual.Text[row] || expected.Attrs[row] != actual.Attrs[row])

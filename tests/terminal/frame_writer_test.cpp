@@ -3,12 +3,12 @@
 
 #include <array>
 #include <memory>
-#include <random>
-#include <string_view>
-#include <vector>
 #include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/terminal/frame_writer.h"
@@ -133,21 +133,22 @@ TEST_P(Renditions, ShowTheAttributeInExplicitColours)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Renditions,
-    ::testing::Values(SgrCase{"Ansi16GreyOnBlack", 0x07, ColourMode::Ansi16, "\x1b[37;40m"},
-                      SgrCase{"Ansi16YellowOnBlue", 0x1E, ColourMode::Ansi16, "\x1b[93;44m"},
-                      SgrCase{"Ansi16LightRedOnRed", 0x4C, ColourMode::Ansi16, "\x1b[91;41m"},
-                      SgrCase{"Ansi16BrownOnCyan", 0x36, ColourMode::Ansi16, "\x1b[33;46m"},
-                      SgrCase{"Ansi16BlackOnBrightWhite", 0xF0, ColourMode::Ansi16, "\x1b[30;107m"},
-                      SgrCase{"Ansi8YellowAsBoldBrown", 0x1E, ColourMode::Ansi8, "\x1b[0;1;33;44m"},
-                      SgrCase{"Ansi8BrightBackgroundDimmed", 0xC1, ColourMode::Ansi8, "\x1b[0;34;41m"},
-                      SgrCase{"TrueColourYellowOnBlue", 0x1E, ColourMode::TrueColour, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
-                      SgrCase{"TrueColourBrownOnDarkGrey", 0x86, ColourMode::TrueColour, "\x1b[38;2;170;85;0;48;2;85;85;85m"},
-                      SgrCase{"MonochromeNormal", 0x07, ColourMode::Monochrome, "\x1b[0m"},
-                      SgrCase{"MonochromeBright", 0x0F, ColourMode::Monochrome, "\x1b[0;1m"},
-                      SgrCase{"MonochromeReverse", 0x70, ColourMode::Monochrome, "\x1b[0;7m"},
-                      SgrCase{"MonochromeUnderline", 0x01, ColourMode::Monochrome, "\x1b[0;4m"},
-                      SgrCase{"MonochromeBrightUnderline", 0x09, ColourMode::Monochrome, "\x1b[0;1;4m"},
-                      SgrCase{"MonochromeInvisible", 0x00, ColourMode::Monochrome, "\x1b[0m"}),
+    ::testing::Values(
+        SgrCase{"Ansi16GreyOnBlack", 0x07, ColourMode::Ansi16, "\x1b[37;40m"},
+        SgrCase{"Ansi16YellowOnBlue", 0x1E, ColourMode::Ansi16, "\x1b[93;44m"},
+        SgrCase{"Ansi16LightRedOnRed", 0x4C, ColourMode::Ansi16, "\x1b[91;41m"},
+        SgrCase{"Ansi16BrownOnCyan", 0x36, ColourMode::Ansi16, "\x1b[33;46m"},
+        SgrCase{"Ansi16BlackOnBrightWhite", 0xF0, ColourMode::Ansi16, "\x1b[30;107m"},
+        SgrCase{"Ansi8YellowAsBoldBrown", 0x1E, ColourMode::Ansi8, "\x1b[0;1;33;44m"},
+        SgrCase{"Ansi8BrightBackgroundDimmed", 0xC1, ColourMode::Ansi8, "\x1b[0;34;41m"},
+        SgrCase{"TrueColourYellowOnBlue", 0x1E, ColourMode::TrueColour, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
+        SgrCase{"TrueColourBrownOnDarkGrey", 0x86, ColourMode::TrueColour, "\x1b[38;2;170;85;0;48;2;85;85;85m"},
+        SgrCase{"MonochromeNormal", 0x07, ColourMode::Monochrome, "\x1b[0m"},
+        SgrCase{"MonochromeBright", 0x0F, ColourMode::Monochrome, "\x1b[0;1m"},
+        SgrCase{"MonochromeReverse", 0x70, ColourMode::Monochrome, "\x1b[0;7m"},
+        SgrCase{"MonochromeUnderline", 0x01, ColourMode::Monochrome, "\x1b[0;4m"},
+        SgrCase{"MonochromeBrightUnderline", 0x09, ColourMode::Monochrome, "\x1b[0;1;4m"},
+        SgrCase{"MonochromeInvisible", 0x00, ColourMode::Monochrome, "\x1b[0m"}),
     testing_support::CaseName());
 
 TEST(FrameWriter, MonochromeInvisibleCellsAndAsciiStandIns)
@@ -317,7 +318,12 @@ TEST(FrameWriter, ChangesThatAreNoShiftSendNoScroll)
     } cases[] = {
         {"one cell", ViewerLike(Viewer, 40), oneCell},
         {"a new page", ViewerLike(Viewer, 40), newPage},
-        {"equal rows, one cell", uniform, [&] { Screen s = uniform; s[12 * 80] = Word('#', 0x1F); return s; }()},
+        {"equal rows, one cell", uniform,
+         [&] {
+             Screen s = uniform;
+             s[12 * 80] = Word('#', 0x1F);
+             return s;
+         }()},
     };
     for (const auto& c : cases) {
         Frame shown;
@@ -488,13 +494,13 @@ TEST(FrameWriter, WithoutBceTheCellsAroundTheScreenArePaintedBlack)
     EXPECT_EQ(defaultColoured, 0);
 }
 
-constexpr ColourMode AllModes[] = {ColourMode::Monochrome, ColourMode::Ansi8, ColourMode::Ansi16, ColourMode::TrueColour};
+constexpr ColourMode AllModes[] = {ColourMode::Monochrome, ColourMode::Ansi8, ColourMode::Ansi16,
+                                   ColourMode::TrueColour};
 
 std::string TerminalName(const ::testing::TestParamInfo<std::tuple<ColourMode, bool, bool>>& info)
 {
     auto [mode, backColourErase, centred] = info.param;
-    return std::string(ModeName(mode)) + (backColourErase ? "_Bce" : "_NoBce") +
-           (centred ? "_Centred" : "_Exact");
+    return std::string(ModeName(mode)) + (backColourErase ? "_Bce" : "_NoBce") + (centred ? "_Centred" : "_Exact");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ScrollInEmulator,
@@ -584,8 +590,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false, "\x1b[6;11HAxxxB"},
         RowCase{"EightUnchangedCellsAreMovedOver", "xxxxxxxxxxxxxxxxxxxx", "w", "xxxxxxxxxxAxxxxxxxxB", "w", true,
                 false, "\x1b[6;11HA\x1b[8CB"},
-        RowCase{"TwentyUnchangedCellsAreMovedOver", Xs, "w", "xxxxxxxxxxAxxxxxxxxxxxxxxxxxxxxBxxxxxxxx", "w",
-                true, false, "\x1b[6;11HA\x1b[20CB"},
+        RowCase{"TwentyUnchangedCellsAreMovedOver", Xs, "w", "xxxxxxxxxxAxxxxxxxxxxxxxxxxxxxxBxxxxxxxx", "w", true,
+                false, "\x1b[6;11HA\x1b[20CB"},
         // Rewriting the one cell would need its SGR and the way back.
         RowCase{"AnotherAttributeInsideTheRunIsMovedOver", "xxxxxxxxxxxyxxxxxxxx", "wwwwwwwwwwwrw",
                 "xxxxxxxxxxAyBxxxxxxx", "wwwwwwwwwwwrw", true, false, "\x1b[6;11HA\x1b[CB"},
@@ -600,8 +606,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "xxxxx" + std::string(74, ' ') + "|", "w", true, false, "\x1b[6;6H\x1b[74X"},
         RowCase{"OneBlankIsASpace", "xxxxxxxxxx", "w", "xxxxx xxxx", "w", true, false, "\x1b[6;6H "},
         // Beside a centred screen an erase to the line's end would colour the black cells.
-        RowCase{"BlanksBesideACentredScreenAreErasedAsCells", Xs, "w", "xxxxx", "w", true, true,
-                "\x1b[9;14H\x1b[75X"},
+        RowCase{"BlanksBesideACentredScreenAreErasedAsCells", Xs, "w", "xxxxx", "w", true, true, "\x1b[9;14H\x1b[75X"},
         RowCase{"BlackBlanksBesideACentredScreenEraseTheLine", Xs, "w", "xxxxx", "wwwwwk", true, true,
                 "\x1b[9;14H\x1b[30;40m\x1b[K"}),
     testing_support::CaseName());
@@ -714,7 +719,9 @@ void Change(Scenery& s, Screen& video, CursorState& cursor)
     case 0:
         for (int n = 1 + Below(s, 12); n > 0; --n) video[Below(s, ScreenCells)] = Word(AnyCharacter(s), AnyAttr(s));
         break;
-    case 1: std::fill(cells + column, cells + std::min(ScreenColumns, column + 1 + Below(s, 40)), Word(' ', AnyAttr(s))); break;
+    case 1:
+        std::fill(cells + column, cells + std::min(ScreenColumns, column + 1 + Below(s, 40)), Word(' ', AnyAttr(s)));
+        break;
     case 2: std::fill(cells + column, cells + ScreenColumns, Word(' ', AnyAttr(s))); break;
     case 3: ShiftBand(s, video, true); break;
     case 4: ShiftBand(s, video, false); break;

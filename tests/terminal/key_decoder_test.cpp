@@ -59,46 +59,71 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, DecodesKeys,
     ::testing::Values(
         KeyCase{"Letters", "aZ5", {{0x1E61, 0}, {0x2C5A, S}, {0x0635, 0}}},
-        KeyCase{"Punctuation", "!-=[;'`\\,./~", {{0x0221, S}, {0x0C2D, 0}, {0x0D3D, 0}, {0x1A5B, 0}, {0x273B, 0},
-                                                  {0x2827, 0}, {0x2960, 0}, {0x2B5C, 0}, {0x332C, 0}, {0x342E, 0},
-                                                  {0x352F, 0}, {0x297E, S}}},
-        KeyCase{"Controls", std::string("\r\t\x7f\x01\x1a\x03\x00\x1d", 8), {{0x1C0D, 0}, {0x0F09, 0}, {0x0E08, 0}, {0x1E01, C},
-                                                               {0x2C1A, C}, {0x2E03, C}, {0x0300, C}, {0x1B1D, C}}},
-        KeyCase{"Space", " ", {{0x3920, 0}}},
-        KeyCase{"LoneEsc", "\x1b", {{0x011B, 0}}},
+        KeyCase{"Punctuation",
+                "!-=[;'`\\,./~",
+                {{0x0221, S},
+                 {0x0C2D, 0},
+                 {0x0D3D, 0},
+                 {0x1A5B, 0},
+                 {0x273B, 0},
+                 {0x2827, 0},
+                 {0x2960, 0},
+                 {0x2B5C, 0},
+                 {0x332C, 0},
+                 {0x342E, 0},
+                 {0x352F, 0},
+                 {0x297E, S}}},
+        KeyCase{
+            "Controls",
+            std::string("\r\t\x7f\x01\x1a\x03\x00\x1d", 8),
+            {{0x1C0D, 0}, {0x0F09, 0}, {0x0E08, 0}, {0x1E01, C}, {0x2C1A, C}, {0x2E03, C}, {0x0300, C}, {0x1B1D, C}}},
+        KeyCase{"Space", " ", {{0x3920, 0}}}, KeyCase{"LoneEsc", "\x1b", {{0x011B, 0}}},
         KeyCase{"TwoEscapes", "\x1b\x1b", {{0x011B, 0}, {0x011B, 0}}},
-        KeyCase{"AltLetters", "\x1bx\x1bX\x1b" "1\x1b=", {{0x2D00, A}, {0x2D00, S | A}, {0x7800, A}, {0x8300, A}}},
-        KeyCase{"CtrlAlt", "\x1b\x18", {{0x2D00, C | A}}},
-        KeyCase{"AltWithoutCode", "\x1b;\x1b\r", {}},
-        KeyCase{"XtermArrows", "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F",
+        KeyCase{"AltLetters",
+                "\x1bx\x1bX\x1b"
+                "1\x1b=",
+                {{0x2D00, A}, {0x2D00, S | A}, {0x7800, A}, {0x8300, A}}},
+        KeyCase{"CtrlAlt", "\x1b\x18", {{0x2D00, C | A}}}, KeyCase{"AltWithoutCode", "\x1b;\x1b\r", {}},
+        KeyCase{"XtermArrows",
+                "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F",
                 {{0x4800, 0}, {0x5000, 0}, {0x4D00, 0}, {0x4B00, 0}, {0x4700, 0}, {0x4F00, 0}}},
         KeyCase{"Ss3Arrows", "\x1bOA\x1bOD\x1bOH\x1bOF", {{0x4800, 0}, {0x4B00, 0}, {0x4700, 0}, {0x4F00, 0}}},
-        KeyCase{"CtrlCursorKeys", "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
+        KeyCase{"CtrlCursorKeys",
+                "\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~",
                 {{0x7300, C}, {0x7400, C}, {0x7700, C}, {0x7500, C}, {0x8400, C}, {0x7600, C}}},
         KeyCase{"ShiftArrows", "\x1b[1;2A", {{0x4800, S}}},
         KeyCase{"NoPcCode", "\x1b[1;5A\x1b[1;3B\x1b[1;2P\x1b[2;5~", {{0x5400, S}}},
-        KeyCase{"EditKeys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[1~\x1b[4~",
+        KeyCase{"EditKeys",
+                "\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[1~\x1b[4~",
                 {{0x5200, 0}, {0x5300, 0}, {0x4900, 0}, {0x5100, 0}, {0x4700, 0}, {0x4F00, 0}}},
         KeyCase{"FunctionKeysSs3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0x3B00, 0}, {0x3C00, 0}, {0x3D00, 0}, {0x3E00, 0}}},
-        KeyCase{"FunctionKeysTilde", "\x1b[15~\x1b[17~\x1b[21~\x1b[11~", {{0x3F00, 0}, {0x4000, 0}, {0x4400, 0}, {0x3B00, 0}}},
-        KeyCase{"FunctionModifiers", "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[21;2~\x1b[21;5~\x1b[21;3~",
+        KeyCase{"FunctionKeysTilde",
+                "\x1b[15~\x1b[17~\x1b[21~\x1b[11~",
+                {{0x3F00, 0}, {0x4000, 0}, {0x4400, 0}, {0x3B00, 0}}},
+        KeyCase{"FunctionModifiers",
+                "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[21;2~\x1b[21;5~\x1b[21;3~",
                 {{0x5400, S}, {0x5F00, C}, {0x6A00, A}, {0x5D00, S}, {0x6700, C}, {0x7100, A}}},
         KeyCase{"CtrlAltFunction", "\x1b[1;7P", {{0x6800, C | A}}},
         KeyCase{"F11F12Dropped", "\x1b[23~\x1b[24~\x1b[24;2~z", {{0x2C7A, 0}}},
         KeyCase{"LinuxConsole", "\x1b[[A\x1b[[E\x1b[25~\x1b[34~", {{0x3B00, 0}, {0x3F00, 0}, {0x5600, S}, {0x5D00, S}}},
-        KeyCase{"Rxvt", "\x1b[7~\x1b[8~\x1b[a\x1bOd\x1b[7^\x1b[2$\x1b[11^",
+        KeyCase{"Rxvt",
+                "\x1b[7~\x1b[8~\x1b[a\x1bOd\x1b[7^\x1b[2$\x1b[11^",
                 {{0x4700, 0}, {0x4F00, 0}, {0x4800, S}, {0x7300, C}, {0x7700, C}, {0x5200, S}, {0x5E00, C}}},
         KeyCase{"ShiftTab", "\x1b[Z", {{0x0F00, S}}},
-        KeyCase{"Keypad", "\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOp\x1bOy\x1bOn",
-                {{0x1C0D, 0}, {0x4E2B, 0}, {0x4A2D, 0}, {0x372A, 0}, {0x352F, 0}, {0x5230, 0}, {0x4939, 0},
-                 {0x532E, 0}}},
+        KeyCase{
+            "Keypad",
+            "\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOp\x1bOy\x1bOn",
+            {{0x1C0D, 0}, {0x4E2B, 0}, {0x4A2D, 0}, {0x372A, 0}, {0x352F, 0}, {0x5230, 0}, {0x4939, 0}, {0x532E, 0}}},
         KeyCase{"KeypadCentreDropped", "\x1b[E\x1bOE", {}},
         KeyCase{"AltPrefixOnSequence", "\x1b\x1b[A\x1b\x1bOP", {{0x6800, A}}},
         KeyCase{"ModifyOtherKeys", "\x1b[27;5;105~\x1b[27;3;120~", {{0x1709, C}, {0x2D00, A}}},
         KeyCase{"CsiU", "\x1b[97;5u\x1b[13;5u", {{0x1E01, C}, {0x1C0A, C}}},
         KeyCase{"Cp437Characters", "é£ü", {{0x0082, 0}, {0x009C, 0}, {0x0081, 0}}},
         KeyCase{"NoCp437Character", "€✓a", {{0x1E61, 0}}},
-        KeyCase{"BrokenUtf8", "\xc3" "a\xe9", {{0x1E61, 0}}},
+        KeyCase{"BrokenUtf8",
+                "\xc3"
+                "a\xe9",
+                {{0x1E61, 0}}},
         KeyCase{"FocusAndPasteIgnored", "\x1b[I\x1b[O\x1b[200~x\x1b[201~", {{0x2D78, 0}}},
         KeyCase{"UnknownSequences", "\x1b[?1;2c\x1b[99~\x1b[1;5Yq", {{0x1071, 0}}}),
     testing_support::CaseName());
@@ -131,7 +156,7 @@ TEST(KeyDecoder, TerminfoKeyStringsWinOverBuiltInForms)
     KeyDecoder d;
     AddKeyString(d, "\x1b[11~", PcKey::F2);  // a terminal of its own mind
     AddKeyString(d, "\x1b[@", PcKey::Ins);
-    AddKeyString(d, "x", PcKey::Home);         // not a sequence: ignored
+    AddKeyString(d, "x", PcKey::Home);  // not a sequence: ignored
     EXPECT_EQ(KeysOf(Decode(d, "\x1b[11~\x1b[@x")), (std::vector<Key>{{0x3C00, 0}, {0x5200, 0}, {0x2D78, 0}}));
 }
 
@@ -152,16 +177,18 @@ std::vector<MouseState> MouseOf(const std::vector<InputEvent>& events)
 TEST(KeyDecoder, SgrMouseReportsBecomeButtonStates)
 {
     KeyDecoder d;
-    std::string reports = "\x1b[<0;5;3M"      // left press
-                          "\x1b[<32;6;3M"     // drag
-                          "\x1b[<2;6;3M"      // right press as well
-                          "\x1b[<0;7;4m"      // left release
-                          "\x1b[<2;7;4m"      // right release
-                          "\x1b[<1;1;1M"      // middle press
-                          "\x1b[<64;1;1M"     // wheel: a key, no button state
-                          "\x1b[<1;200;90m";  // middle release far outside
-    EXPECT_EQ(MouseOf(Decode(d, reports)),
-              (std::vector<MouseState>{{1, 5, 3}, {1, 6, 3}, {3, 6, 3}, {2, 7, 4}, {0, 7, 4}, {4, 1, 1}, {0, 200, 90}}));
+    std::string reports =
+        "\x1b[<0;5;3M"      // left press
+        "\x1b[<32;6;3M"     // drag
+        "\x1b[<2;6;3M"      // right press as well
+        "\x1b[<0;7;4m"      // left release
+        "\x1b[<2;7;4m"      // right release
+        "\x1b[<1;1;1M"      // middle press
+        "\x1b[<64;1;1M"     // wheel: a key, no button state
+        "\x1b[<1;200;90m";  // middle release far outside
+    EXPECT_EQ(
+        MouseOf(Decode(d, reports)),
+        (std::vector<MouseState>{{1, 5, 3}, {1, 6, 3}, {3, 6, 3}, {2, 7, 4}, {0, 7, 4}, {4, 1, 1}, {0, 200, 90}}));
 }
 
 class WheelSteps : public ::testing::TestWithParam<KeyCase> {};
@@ -224,15 +251,18 @@ TEST(KeyDecoder, OverlongSgrMouseReportsAreDropped)
 TEST(KeyDecoder, LegacyMouseReports)
 {
     KeyDecoder d;
-    std::string reports = "\x1b[M\x20\x25\x23" "\x1b[M\x23\x25\x23";  // left press at (5,3), release
+    std::string reports =
+        "\x1b[M\x20\x25\x23"
+        "\x1b[M\x23\x25\x23";  // left press at (5,3), release
     EXPECT_EQ(MouseOf(Decode(d, reports)), (std::vector<MouseState>{{1, 5, 3}, {0, 5, 3}}));
 }
 
 TEST(KeyDecoder, RandomAndTruncatedInputNeverStalls)
 {
     std::mt19937 random(1234);
-    const std::string pieces[] = {"\x1b", "[", "O", "<", ";", "1", "5", "~", "M", "m", "A", "\xc3", "\xa9", "\x7f",
-                                  "\x1b[<0;5;3M", "\x1b[1;5D", "\x1b[[A", "a", "\r", "\xe2\x82"};
+    const std::string pieces[] = {
+        "\x1b",         "[",         "O",       "<", ";",  "1",       "5", "~", "M", "m", "A", "\xc3", "\xa9", "\x7f",
+        "\x1b[<0;5;3M", "\x1b[1;5D", "\x1b[[A", "a", "\r", "\xe2\x82"};
     for (int round = 0; round < 2000; ++round) {
         KeyDecoder d;
         std::vector<InputEvent> events;

@@ -13,7 +13,10 @@
 
 namespace platform::winconsole {
 
-void PrintTo(const CellRun& run, std::ostream* out) { *out << "row " << run.Row << " " << run.First << "-" << run.Last; }
+void PrintTo(const CellRun& run, std::ostream* out)
+{
+    *out << "row " << run.Row << " " << run.First << "-" << run.Last;
+}
 
 }  // namespace platform::winconsole
 
@@ -45,10 +48,9 @@ TEST(ChangedRuns, OnlyTheCellsThatChangedGoOut)
     page.Set(3, 10, 0x1F41);
     page.Set(3, 11, 0x1F42);
     page.Set(3, 12, 0x1F43);
-    page.Set(3, 20, 0x0741);  // the character changes
+    page.Set(3, 20, 0x0741);   // the character changes
     page.Set(24, 79, 0x7020);  // the attribute changes
-    EXPECT_EQ(ChangedRuns(shown, page.Cells.data()),
-              (std::vector<CellRun>{{3, 10, 12}, {3, 20, 20}, {24, 79, 79}}));
+    EXPECT_EQ(ChangedRuns(shown, page.Cells.data()), (std::vector<CellRun>{{3, 10, 12}, {3, 20, 20}, {24, 79, 79}}));
     EXPECT_TRUE(ChangedRuns(shown, page.Cells.data()).empty());
     shown.Valid = false;
     EXPECT_EQ(ChangedRuns(shown, page.Cells.data()).size(), static_cast<size_t>(ScreenRows)) << "after a repaint";
@@ -71,15 +73,13 @@ TEST_P(CellInfoTest, IsTheGlyphOfTheByteInTheAttributeOfVideoMemory)
     EXPECT_EQ(info.Attributes, GetParam().Attributes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cells, CellInfoTest,
-                         ::testing::Values(CellCase{"NulIsABlank", 0x0000, L' ', 0x00},
-                                           CellCase{"Smiley", 0x4F01, 0x263A, 0x4F},
-                                           CellCase{"Letter", 0x1E41, L'A', 0x1E},
-                                           CellCase{"FullBlock", 0x17DB, 0x2588, 0x17},
-                                           CellCase{"DoubleLine", 0x70CD, 0x2550, 0x70},
-                                           CellCase{"BrightBackground", 0xF42A, L'*', 0xF4},
-                                           CellCase{"NoBreakSpace", 0x07FF, 0x00A0, 0x07}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CellInfoTest,
+    ::testing::Values(CellCase{"NulIsABlank", 0x0000, L' ', 0x00}, CellCase{"Smiley", 0x4F01, 0x263A, 0x4F},
+                      CellCase{"Letter", 0x1E41, L'A', 0x1E}, CellCase{"FullBlock", 0x17DB, 0x2588, 0x17},
+                      CellCase{"DoubleLine", 0x70CD, 0x2550, 0x70}, CellCase{"BrightBackground", 0xF42A, L'*', 0xF4},
+                      CellCase{"NoBreakSpace", 0x07FF, 0x00A0, 0x07}),
+    testing_support::CaseName());
 
 struct LayoutCase {
     const char* Name;

@@ -80,16 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, KeyEventTest,
     ::testing::Values(
         // Keys without a character: the scan code table.
-        KeyCase{"Down", VK_DOWN, 0x50, 0, 0, 0x5000, 0},
-        KeyCase{"F5", VK_F5, 0x3F, 0, 0, 0x3F00, 0},
+        KeyCase{"Down", VK_DOWN, 0x50, 0, 0, 0x5000, 0}, KeyCase{"F5", VK_F5, 0x3F, 0, 0, 0x3F00, 0},
         KeyCase{"ShiftF1", VK_F1, 0x3B, 0, Shift, 0x5400, ShiftFlag},
         KeyCase{"CtrlF10", VK_F10, 0x44, 0, Ctrl, 0x6700, CtrlFlag},
         KeyCase{"AltF1", VK_F1, 0x3B, 0, Alt, 0x6800, AltFlag},
         KeyCase{"CtrlLeft", VK_LEFT, 0x4B, 0, Ctrl, 0x7300, CtrlFlag},
         KeyCase{"CtrlPgUp", VK_PRIOR, 0x49, 0, RIGHT_CTRL_PRESSED, 0x8400, CtrlFlag},
         KeyCase{"GreyUpWithShift", VK_UP, 0x48, 0, Shift | ENHANCED_KEY, 0x4800, ShiftFlag},
-        KeyCase{"Esc", VK_ESCAPE, 0x01, 0x1B, 0, 0x011B, 0},
-        KeyCase{"Enter", VK_RETURN, 0x1C, 0x0D, 0, 0x1C0D, 0},
+        KeyCase{"Esc", VK_ESCAPE, 0x01, 0x1B, 0, 0x011B, 0}, KeyCase{"Enter", VK_RETURN, 0x1C, 0x0D, 0, 0x1C0D, 0},
         KeyCase{"KeypadEnter", VK_RETURN, 0x1C, 0x0D, ENHANCED_KEY, 0x1C0D, 0},
         KeyCase{"CtrlEnter", VK_RETURN, 0x1C, 0x0A, Ctrl, 0x1C0A, CtrlFlag},
         KeyCase{"Backspace", VK_BACK, 0x0E, 0x08, 0, 0x0E08, 0},
@@ -113,21 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltEquals", VK_OEM_PLUS, 0x0D, L'=', Alt, 0x8300, AltFlag},
         KeyCase{"CtrlAltLetterIsTheAltForm", 'A', 0x1E, 0, Ctrl | Alt, 0x1E00, CtrlFlag | AltFlag},
         // No code: what INT 16h function 00h never reports, and keys that type nothing.
-        KeyCase{"F11", VK_F11, 0x57, 0, 0, 0, 0},
-        KeyCase{"F12", VK_F12, 0x58, 0, 0, 0, 0},
-        KeyCase{"CtrlUp", VK_UP, 0x48, 0, Ctrl, 0, 0},
-        KeyCase{"AltEsc", VK_ESCAPE, 0x01, 0x1B, Alt, 0, 0},
-        KeyCase{"ShiftAlone", VK_SHIFT, 0x2A, 0, Shift, 0, 0},
-        KeyCase{"CtrlBreak", VK_CANCEL, 0x46, 0x03, Ctrl, 0, 0},
+        KeyCase{"F11", VK_F11, 0x57, 0, 0, 0, 0}, KeyCase{"F12", VK_F12, 0x58, 0, 0, 0, 0},
+        KeyCase{"CtrlUp", VK_UP, 0x48, 0, Ctrl, 0, 0}, KeyCase{"AltEsc", VK_ESCAPE, 0x01, 0x1B, Alt, 0, 0},
+        KeyCase{"ShiftAlone", VK_SHIFT, 0x2A, 0, Shift, 0, 0}, KeyCase{"CtrlBreak", VK_CANCEL, 0x46, 0x03, Ctrl, 0, 0},
         KeyCase{"DeadKey", VK_OEM_5, 0x29, 0, 0, 0, 0},
         KeyCase{"CharacterCodePage437LacksIsDropped", 'E', 0x12, L'\u20AC', 0, 0, 0},
         KeyCase{"WindowsKey", VK_LWIN, 0x5B, 0, ENHANCED_KEY, 0, 0}),
     testing_support::CaseName());
 
-TEST(KeyEvent, AReleaseTypesNothing)
-{
-    EXPECT_EQ(TranslateKey(KeyEvent('A', 0x1E, L'a', 0, false)).Code, 0);
-}
+TEST(KeyEvent, AReleaseTypesNothing) { EXPECT_EQ(TranslateKey(KeyEvent('A', 0x1E, L'a', 0, false)).Code, 0); }
 
 // Alt held while digits are typed on the keypad gives the character of that number
 // when Alt is let go, without a scan code.

@@ -32,10 +32,7 @@ protected:
         CloseAllFiles();
         fs::current_path(Previous);
     }
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
+    void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
     std::string ReadAll(FileHandle handle)
     {
         char buffer[64] = {};

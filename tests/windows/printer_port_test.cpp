@@ -95,8 +95,8 @@ TEST_F(PrinterPort, EachPrintoutOpensTheTargetAgain)
 TEST_F(PrinterPort, ADeviceGetsEveryByteInOrder)
 {
     std::wstring name = L"\\\\.\\pipe\\vrshell-lpt-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0,
-                                   nullptr);
+    HANDLE pipe =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     std::string received;
     std::thread reader([&] {
@@ -120,8 +120,8 @@ TEST_F(PrinterPort, ADeviceGetsEveryByteInOrder)
 TEST_F(PrinterPort, ADeviceThatTakesNothingFaultsAfterTheStallLimit)
 {
     std::wstring name = L"\\\\.\\pipe\\vrshell-stalled-" + std::to_wstring(GetCurrentProcessId());
-    HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0,
-                                   nullptr);
+    HANDLE pipe =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     Open(std::string(name.begin(), name.end()));
     EXPECT_EQ(Write(std::string(8192, 'x')), ErrorWriteFault);

@@ -253,7 +253,8 @@ bool WaitUntil(PtySession& session, const std::function<bool(PtySession&)>& cond
 
 bool WaitForText(PtySession& session, std::string_view text, std::chrono::milliseconds deadline)
 {
-    return WaitUntil(session, [&](PtySession& s) { return ScreenContains(s, text); }, deadline);
+    return WaitUntil(
+        session, [&](PtySession& s) { return ScreenContains(s, text); }, deadline);
 }
 
 bool WaitForExit(PtySession& session, std::chrono::milliseconds deadline)

@@ -37,13 +37,13 @@ using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds DefaultDeadline = 20s;
 
 struct SessionOptions {
-    std::string Program;                   // path of the executable
-    std::vector<std::string> Args;         // the words after the program name
+    std::string Program;            // path of the executable
+    std::vector<std::string> Args;  // the words after the program name
     // The child gets the test's environment without TERM, COLORTERM, LANG, LC_*,
     // TMUX and STY, then TERM=Term and LC_ALL=Locale, then these "NAME=value" entries
     // (which may set any of the removed ones again).
     std::vector<std::string> Environment;
-    std::string WorkingDirectory;          // empty: the test's own
+    std::string WorkingDirectory;  // empty: the test's own
     int Rows = 25;
     int Columns = 80;
     std::string Term = "xterm-256color";
@@ -56,11 +56,11 @@ struct Rgb {
 };
 
 struct CellInfo {
-    std::string Glyph;           // UTF-8; a blank for a cell nothing was written to
+    std::string Glyph;  // UTF-8; a blank for a cell nothing was written to
     char32_t CodePoint = U' ';
-    int ForegroundIndex = -1;    // palette index 0-255 the program chose, -1 for 24-bit
+    int ForegroundIndex = -1;  // palette index 0-255 the program chose, -1 for 24-bit
     int BackgroundIndex = -1;
-    Rgb Foreground, Background;  // the colour shown, in libvterm's default palette
+    Rgb Foreground, Background;                                 // the colour shown, in libvterm's default palette
     bool DefaultForeground = false, DefaultBackground = false;  // the terminal's own colours
     bool Bold = false, Underline = false, Blink = false, Reverse = false;
 };
@@ -69,11 +69,11 @@ struct CellInfo {
 struct TerminalState {
     bool AltScreen = false;
     bool CursorVisible = true;
-    int MouseMode = 0;           // 0 off, 1 clicks (1000), 2 drag (1002), 3 any motion (1003)
+    int MouseMode = 0;  // 0 off, 1 clicks (1000), 2 drag (1002), 3 any motion (1003)
     int CursorRow = 1, CursorColumn = 1;
-    int Bells = 0;               // BEL bytes received
-    int TitleChanges = 0;        // window or icon titles set (OSC 0, 1, 2)
-    std::string Title;           // the last of them
+    int Bells = 0;         // BEL bytes received
+    int TitleChanges = 0;  // window or icon titles set (OSC 0, 1, 2)
+    std::string Title;     // the last of them
 };
 
 struct PtySession {
@@ -86,9 +86,9 @@ struct PtySession {
     int Master = -1;
     VTerm* Emulator = nullptr;
     TerminalState State;
-    std::string Output;          // every byte the program wrote, in order
-    bool MasterClosed = false;   // every holder of the terminal's other side has closed it
-    bool Exited = false;         // reaped; Status holds the wait status
+    std::string Output;         // every byte the program wrote, in order
+    bool MasterClosed = false;  // every holder of the terminal's other side has closed it
+    bool Exited = false;        // reaped; Status holds the wait status
     int Status = 0;
 };
 
@@ -102,7 +102,7 @@ bool StartSession(PtySession& session, const std::string& program, const std::ve
 // program that stops reading makes it give up at the default deadline.
 void Send(PtySession& session, std::string_view bytes);
 // Common byte strings for Send.
-std::string SgrMousePress(int button, int column, int row);    // button 0 left, 1 middle, 2 right
+std::string SgrMousePress(int button, int column, int row);  // button 0 left, 1 middle, 2 right
 std::string SgrMouseRelease(int button, int column, int row);
 std::string SgrMouseDrag(int button, int column, int row);
 // Press and release, count times over.

@@ -142,8 +142,8 @@ bool StartTmux(TmuxServer& server, const TmuxOptions& options)
     server.Socket = UniqueSocketName();
     server.Locale = options.Locale;
     if (!WriteConfig(server.Directory + "/tmux.conf", options)) return false;
-    std::vector<std::string> args{"new-session", "-d", "-x", std::to_string(options.Columns),
-                                  "-y", std::to_string(options.Rows)};
+    std::vector<std::string> args{
+        "new-session", "-d", "-x", std::to_string(options.Columns), "-y", std::to_string(options.Rows)};
     if (!options.WorkingDirectory.empty()) args.insert(args.end(), {"-c", options.WorkingDirectory});
     args.push_back(options.Command);
     TmuxResult started = RunTmux(server, args);
@@ -187,7 +187,8 @@ bool WaitForPane(TmuxServer& server, const std::function<bool(const std::string&
 
 bool WaitForPaneText(TmuxServer& server, std::string_view text, std::chrono::milliseconds deadline)
 {
-    return WaitForPane(server, [&](const std::string& pane) { return pane.find(text) != std::string::npos; }, deadline);
+    return WaitForPane(
+        server, [&](const std::string& pane) { return pane.find(text) != std::string::npos; }, deadline);
 }
 
 bool WaitForPaneDead(TmuxServer& server, std::chrono::milliseconds deadline)

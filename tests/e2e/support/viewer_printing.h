@@ -33,8 +33,9 @@ bool OpenInstructions(PtySession& session, const SessionOptions& options);
 bool PressF5AndGo(PtySession& session);
 // The boxes are gone and printed() holds; printed() tells when the printout is
 // complete where the test can see it.
-bool BackInTheViewer(PtySession& session, const std::function<bool()>& printed = [] { return true; },
-                     std::chrono::milliseconds deadline = DefaultDeadline);
+bool BackInTheViewer(
+    PtySession& session, const std::function<bool()>& printed = [] { return true; },
+    std::chrono::milliseconds deadline = DefaultDeadline);
 // Esc to the menu, Esc out of the shell; true once it has ended with exit code 0.
 bool LeaveViewerAndMenu(PtySession& session);
 // What the program wrote once it had handed the terminal back (left the alternate

@@ -13,17 +13,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <set>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "input/events.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
 #include "platform/size_notice.h"
-#include "platform/cp437.h"
 #include "shell/menu.h"
 #include "shell/startup.h"
 #include "tests/e2e/support/tmux_session.h"
@@ -39,7 +39,7 @@ using testing_support::PrintTo;
 
 const std::string RunEntry = testing_support::RunEntryText();
 // Wine under load starts and ends its processes slowly.
-constexpr std::chrono::seconds WineDeadline {90};
+constexpr std::chrono::seconds WineDeadline{90};
 constexpr std::string_view ViewerTitle = "[\xE2\x96\xA0]";  // the close box [■]
 constexpr int Rows = 25, Columns = 80;
 constexpr int DefaultColour = -1;
@@ -62,13 +62,20 @@ void ApplySgr(const std::vector<int>& parameters, PaneCell& pen)
 {
     for (size_t i = 0; i < parameters.size(); ++i) {
         int p = parameters[i];
-        if (p == 0) pen.Foreground = pen.Background = DefaultColour;
-        else if (p >= 30 && p <= 37) pen.Foreground = p - 30;
-        else if (p >= 90 && p <= 97) pen.Foreground = p - 90 + 8;
-        else if (p == 39) pen.Foreground = DefaultColour;
-        else if (p >= 40 && p <= 47) pen.Background = p - 40;
-        else if (p >= 100 && p <= 107) pen.Background = p - 100 + 8;
-        else if (p == 49) pen.Background = DefaultColour;
+        if (p == 0)
+            pen.Foreground = pen.Background = DefaultColour;
+        else if (p >= 30 && p <= 37)
+            pen.Foreground = p - 30;
+        else if (p >= 90 && p <= 97)
+            pen.Foreground = p - 90 + 8;
+        else if (p == 39)
+            pen.Foreground = DefaultColour;
+        else if (p >= 40 && p <= 47)
+            pen.Background = p - 40;
+        else if (p >= 100 && p <= 107)
+            pen.Background = p - 100 + 8;
+        else if (p == 49)
+            pen.Background = DefaultColour;
         else if ((p == 38 || p == 48) && i + 2 < parameters.size() && parameters[i + 1] == 5) {
             (p == 38 ? pen.Foreground : pen.Background) = parameters[i + 2];
             i += 2;
@@ -228,9 +235,10 @@ protected:
                int columns = Columns)
     {
         e2e::TmuxOptions options;
-        options.Command = "echo BEFORE-VRSHELL; " + environment + " WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) +
-                          " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) +
-                          " " + arguments + "; echo EXIT=$?; exec sleep 3600";
+        options.Command = "echo BEFORE-VRSHELL; " + environment +
+                          " WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " +
+                          e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) + " " +
+                          arguments + "; echo EXIT=$?; exec sleep 3600";
         options.WorkingDirectory = Disk.Path.string();
         options.Rows = rows;
         options.Columns = columns;
@@ -267,15 +275,13 @@ protected:
     {
         for (const std::string& key : keys) e2e::SendKeys(Tmux, {key});
     }
-    Screen Shown()
-    {
-        return ParsePane(e2e::RunTmux(Tmux, {"capture-pane", "-p", "-e", "-N"}).Output);
-    }
+    Screen Shown() { return ParsePane(e2e::RunTmux(Tmux, {"capture-pane", "-p", "-e", "-N"}).Output); }
     // Waits until the pane shows exactly the expected screen, then compares, so that a
     // mismatch shows where it lies.
     void ExpectScreen(const Screen& expected)
     {
-        e2e::WaitForPane(Tmux, [&](const std::string&) { return MatchesScreen(Shown(), expected); }, WineDeadline);
+        e2e::WaitForPane(
+            Tmux, [&](const std::string&) { return MatchesScreen(Shown(), expected); }, WineDeadline);
         ExpectSameScreen(Shown(), expected);
     }
     // The program has ended with the code, and the console shows its own screen
@@ -283,14 +289,21 @@ protected:
     // then, so that the pane's cursor is the one the program left.
     void ExpectExit(int code)
     {
-        ASSERT_TRUE(e2e::WaitForPane(Tmux, [&](const std::string&) {
-            return e2e::CaptureHistory(Tmux).find("EXIT=") != std::string::npos;
-        }, WineDeadline)) << e2e::CapturePane(Tmux);
+        ASSERT_TRUE(e2e::WaitForPane(
+            Tmux, [&](const std::string&) { return e2e::CaptureHistory(Tmux).find("EXIT=") != std::string::npos; },
+            WineDeadline))
+            << e2e::CapturePane(Tmux);
         std::string history = e2e::CaptureHistory(Tmux);
         EXPECT_NE(history.find("EXIT=" + std::to_string(code) + "\n"), std::string::npos) << history;
-        EXPECT_TRUE(e2e::WaitForPane(Tmux, [](const std::string& pane) { return pane.find(RunEntry) == std::string::npos; }, WineDeadline))
+        EXPECT_TRUE(e2e::WaitForPane(
+            Tmux, [](const std::string& pane) { return pane.find(RunEntry) == std::string::npos; }, WineDeadline))
             << e2e::CapturePane(Tmux);
-        EXPECT_EQ(e2e::RunTmux(Tmux, {"display-message", "-p", "#{cursor_flag}"}).Output, "1\n");
+        // Wine's console passes the restored cursor on to the terminal after the
+        // program has gone, so it is waited for like the screen.
+        auto cursorShown = [&](const std::string&) {
+            return e2e::RunTmux(Tmux, {"display-message", "-p", "#{cursor_flag}"}).Output == "1\n";
+        };
+        EXPECT_TRUE(e2e::WaitForPane(Tmux, cursorShown, WineDeadline)) << "the cursor stays hidden";
     }
 
     // The screen of the headless machine after the keys, from the start of the shell
@@ -376,7 +389,8 @@ TEST_F(WineConsole, AnUnboundKeySoundsTheToneAndTheMenuGoesOn)
     auto bell = [&] { return e2e::RunTmux(Tmux, {"display-message", "-p", "#{window_bell_flag}"}).Output; };
     EXPECT_EQ(bell(), "0\n");
     Keys({"F1"});
-    EXPECT_TRUE(e2e::WaitForPane(Tmux, [&](const std::string&) { return bell() == "1\n"; }, WineDeadline));
+    EXPECT_TRUE(e2e::WaitForPane(
+        Tmux, [&](const std::string&) { return bell() == "1\n"; }, WineDeadline));
     Keys({"Enter"});
     ExpectExit(1);
 }
@@ -386,7 +400,6 @@ struct KeyScript {
     std::vector<std::string> Keys;
     int ExitCode;
 };
-
 
 class WineConsoleKeys : public WineConsole, public ::testing::WithParamInterface<KeyScript> {};
 
@@ -399,14 +412,13 @@ TEST_P(WineConsoleKeys, ChooseTheExitCode)
     ExpectExit(GetParam().ExitCode);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scripts, WineConsoleKeys,
-    ::testing::Values(KeyScript{"EnterOnRunRuns", {"Enter"}, 1},
-                      KeyScript{"EscLeaves", {"Escape"}, 0},
-                      KeyScript{"DownThenEnterIsExit", {"Down", "Enter"}, 0},
-                      KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1},
-                      KeyScript{"CtrlCIsABreak", {"Up", "C-c"}, 255}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Scripts, WineConsoleKeys,
+                         ::testing::Values(KeyScript{"EnterOnRunRuns", {"Enter"}, 1},
+                                           KeyScript{"EscLeaves", {"Escape"}, 0},
+                                           KeyScript{"DownThenEnterIsExit", {"Down", "Enter"}, 0},
+                                           KeyScript{"TabThenBackspaceIsRun", {"Tab", "BSpace", "Enter"}, 1},
+                                           KeyScript{"CtrlCIsABreak", {"Up", "C-c"}, 255}),
+                         testing_support::CaseName());
 
 // /VER writes its lines to the console, or as bytes with DOS line ends where standard
 // output is a file, or ends with 254 where they cannot be written.
@@ -455,9 +467,13 @@ TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
     EXPECT_NE(e2e::CapturePane(Tmux).find("Paper out or printer not ready."), std::string::npos);
     std::ofstream(printout).flush();
     Keys({"y"});
-    ASSERT_TRUE(e2e::WaitForPane(Tmux, [](const std::string& pane) {
-        return pane.find("Try again?") == std::string::npos && pane.find("Printing...") == std::string::npos;
-    }, WineDeadline)) << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPane(
+        Tmux,
+        [](const std::string& pane) {
+            return pane.find("Try again?") == std::string::npos && pane.find("Printing...") == std::string::npos;
+        },
+        WineDeadline))
+        << e2e::CapturePane(Tmux);
     Keys({"Escape"});
     ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, WineDeadline)) << e2e::CapturePane(Tmux);
     Keys({"Escape"});
@@ -465,7 +481,8 @@ TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
     EXPECT_EQ(BytesOf(printout), BytesOf(reference));
     // Why the first try failed, told once the console is given back.
     std::string history = e2e::CaptureHistory(Tmux);
-    EXPECT_NE(history.find("vrshell: printing to " + WindowsPath(printout) + " failed: "), std::string::npos) << history;
+    EXPECT_NE(history.find("vrshell: printing to " + WindowsPath(printout) + " failed: "), std::string::npos)
+        << history;
 }
 
 // The sample disk's batch file, run by wine's cmd from a copy of the disk next to a
@@ -477,7 +494,6 @@ struct BatchCase {
     std::string Said;               // what the batch file or the launcher says, if anything
     int ExitCode;
 };
-
 
 class PlayBat : public WineConsole, public ::testing::WithParamInterface<BatchCase> {};
 
@@ -516,8 +532,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchCase{"ExitEnds", "", {"Escape"}, "", 0},
                       BatchCase{"ArgumentsGoToTheLauncher", "/VER", {}, testing_support::VersionLine(), 0},
                       // Without a console to show the screen on, the launcher ends with 254.
-                      BatchCase{"AFailureIsReported", "< /dev/null", {},
-                                "play.bat: the launcher stopped on an internal failure (exit code 254).", 254}),
+                      BatchCase{"AFailureIsReported",
+                                "< /dev/null",
+                                {},
+                                "play.bat: the launcher stopped on an internal failure (exit code 254).",
+                                254}),
     testing_support::CaseName());
 
 }  // namespace

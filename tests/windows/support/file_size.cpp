@@ -16,7 +16,8 @@ extern "C" int ftruncate64(int fd, _off64_t length)
     LARGE_INTEGER size{};
     size.QuadPart = length;
     LARGE_INTEGER position{};
-    if (file == INVALID_HANDLE_VALUE || length < 0 || !SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT) ||
+    if (file == INVALID_HANDLE_VALUE || length < 0 ||
+        !SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT) ||
         !SetFilePointerEx(file, size, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
         errno = EINVAL;
         return -1;
