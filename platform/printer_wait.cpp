@@ -1,5 +1,6 @@
 #include "platform/printer_wait.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/bios.h"
@@ -28,6 +29,23 @@ bool EscWaiting()
 }
 
 }  // namespace
+
+int64_t StallLimitMs()
+{
+    if constexpr (VRSHELL_TEST_SETTINGS != 0) {
+        const char* setting = std::getenv("VRSHELL_TEST_STALL_LIMIT_MS");
+        char* end = nullptr;
+        long long limit = setting != nullptr ? std::strtoll(setting, &end, 10) : 0;
+        if (limit > 0 && *end == '\0') return limit;
+    }
+    return UserStallLimitMs;
+}
+
+std::string StallLimitText()
+{
+    int64_t seconds = (StallLimitMs() + 999) / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
 
 int64_t PrinterClockMs()
 {

@@ -4,13 +4,21 @@
 // in which each wait goes, so that a break, the screen and Esc are never held up.
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
 // A printer or server that takes or answers nothing for this long counts as not
 // ready, so the user is asked instead of the shell hanging; answering Y waits again.
-constexpr int64_t StallLimitMs = 10000;
+constexpr int64_t UserStallLimitMs = 10000;
 constexpr int WaitSliceMs = 100;
+
+// The limit in force: the users' one, or in the test build (VRSHELL_TEST_SETTINGS) the
+// milliseconds of VRSHELL_TEST_STALL_LIMIT_MS when set, so that tests of a stall need
+// not wait out ten real seconds.
+int64_t StallLimitMs();
+// The limit as the cause lines say it: "10 seconds".
+std::string StallLimitText();
 
 // Milliseconds of real time, also under the headless host, whose clock stands still
 // while the shell waits on a real printer.
@@ -22,6 +30,6 @@ enum class WaitState { Waiting, Stopped, Stalled };
 // here, and the screen and the keyboard are served. Stopped once the user has
 // pressed Esc (the key stays for the printing module to read), Stalled once the
 // limit has passed.
-WaitState CheckWait(int64_t since, int64_t limitMs = StallLimitMs);
+WaitState CheckWait(int64_t since, int64_t limitMs = StallLimitMs());
 
 }  // namespace platform

@@ -57,7 +57,7 @@ bool DocumentOpen = false;  // the document's bytes may be written
 bool Interrupted = false;
 
 int64_t WaitStarted = 0;
-int64_t WaitLimitMs = StallLimitMs;
+int64_t WaitLimitMs = UserStallLimitMs;
 WaitState LastWait = WaitState::Waiting;
 // Faults of a look-up whose failure has another way out, or of a cancel, which
 // follows a fault told already, are not told.
@@ -451,7 +451,7 @@ void CancelJob()
         cups::ippDelete(Bounded([&] { return cups::cupsDoRequest(http, request, Resource.c_str()); }));
         cups::httpClose(http);
     }
-    WaitLimitMs = StallLimitMs;
+    WaitLimitMs = StallLimitMs();
     Quiet = false;
 }
 

@@ -33,7 +33,7 @@ bool WaitWritable(int64_t stalledSince, std::string_view target)
         WaitState state = CheckWait(stalledSince);
         if (state == WaitState::Stopped) return false;
         if (state == WaitState::Stalled) {
-            NotePrinterFault(target, "the printer took nothing for 10 seconds");
+            NotePrinterFault(target, "the printer took nothing for " + StallLimitText());
             return false;
         }
         pollfd port{Fd, POLLOUT, 0};

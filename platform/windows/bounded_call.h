@@ -35,7 +35,7 @@ struct BoundedCallRecord {
 // ended the wait, and then the call is abandoned and result is left alone. call is
 // taken by value: what it captures must not be freed under it.
 template <typename Call>
-WaitState BoundedCall(Call call, std::invoke_result_t<Call&>& result, int64_t limitMs = StallLimitMs)
+WaitState BoundedCall(Call call, std::invoke_result_t<Call&>& result, int64_t limitMs = StallLimitMs())
 {
     auto record = std::make_shared<BoundedCallRecord<Call>>(std::move(call));
     if (record->Done == nullptr) return WaitState::Stalled;

@@ -26,7 +26,7 @@ bool FinishWrite(OVERLAPPED& overlapped, int64_t stalledSince, std::string_view 
     bool waiting = true;
     while (waiting && WaitForSingleObject(overlapped.hEvent, WaitSliceMs) == WAIT_TIMEOUT) {
         WaitState state = CheckWait(stalledSince);
-        if (state == WaitState::Stalled) NotePrinterFault(target, "the printer took nothing for 10 seconds");
+        if (state == WaitState::Stalled) NotePrinterFault(target, "the printer took nothing for " + StallLimitText());
         waiting = state == WaitState::Waiting;
         if (!waiting) CancelIoEx(Port, &overlapped);
     }

@@ -61,7 +61,7 @@ bool SpoolerCall(Call call, std::invoke_result_t<Call&>& result)
 {
     WaitState state = BoundedCall(std::move(call), result);
     if (state == WaitState::Waiting) return true;
-    if (state == WaitState::Stalled) NoteFault("the print spooler answered nothing for 10 seconds");
+    if (state == WaitState::Stalled) NoteFault("the print spooler answered nothing for " + StallLimitText());
     ForgetPrinter();
     return false;
 }

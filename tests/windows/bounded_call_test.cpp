@@ -92,7 +92,7 @@ TEST_P(BoundedCallGivenUp, EndsTheWaitAndLetsTheCallFinishAlone)
 
 INSTANTIATE_TEST_SUITE_P(Waits, BoundedCallGivenUp,
                          ::testing::Values(GivenUp{"AfterTheLimit", false, 300, WaitState::Stalled},
-                                           GivenUp{"OnEsc", true, StallLimitMs, WaitState::Stopped}),
+                                           GivenUp{"OnEsc", true, UserStallLimitMs, WaitState::Stopped}),
                          testing_support::CaseName());
 
 }  // namespace
