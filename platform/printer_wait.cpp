@@ -54,12 +54,25 @@ int64_t PrinterClockMs()
     return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-WaitState CheckWait(int64_t since, int64_t limitMs)
+WaitState CheckDeadline(int64_t since, int64_t limitMs)
 {
     CheckBreak();
     HostPoll();
-    if (EscWaiting()) return WaitState::Stopped;
     return PrinterClockMs() - since < limitMs ? WaitState::Waiting : WaitState::Stalled;
+}
+
+WaitState CheckWait(int64_t since, int64_t limitMs)
+{
+    WaitState state = CheckDeadline(since, limitMs);
+    return EscWaiting() ? WaitState::Stopped : state;
+}
+
+void TakeEsc()
+{
+    if (!EscWaiting()) return;
+    Registers regs{};
+    regs.AH = 0x00;
+    Interrupt(0x16, regs);
 }
 
 }  // namespace platform

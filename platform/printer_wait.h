@@ -31,5 +31,11 @@ enum class WaitState { Waiting, Stopped, Stalled };
 // pressed Esc (the key stays for the printing module to read), Stalled once the
 // limit has passed.
 WaitState CheckWait(int64_t since, int64_t limitMs = StallLimitMs());
+// The same for a wait that Esc must not end (cancelling what Esc stopped): keys stay
+// in the keyboard buffer.
+WaitState CheckDeadline(int64_t since, int64_t limitMs);
+// Takes the Esc that stopped a wait off the keyboard buffer, for a wait that nobody
+// after it reads keys from.
+void TakeEsc();
 
 }  // namespace platform

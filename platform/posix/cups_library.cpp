@@ -4,24 +4,25 @@
 
 namespace platform::cups {
 
-decltype(&::cupsDoRequest) cupsDoRequest;
 decltype(&::cupsEncryption) cupsEncryption;
 decltype(&::cupsGetResponse) cupsGetResponse;
-decltype(&::cupsLastError) cupsLastError;
-decltype(&::cupsLastErrorString) cupsLastErrorString;
 decltype(&::cupsSendRequest) cupsSendRequest;
 decltype(&::cupsServer) cupsServer;
 decltype(&::cupsUser) cupsUser;
 decltype(&::cupsWriteRequestData) cupsWriteRequestData;
 decltype(&::httpAddrFreeList) httpAddrFreeList;
+decltype(&::httpAddrGetList) httpAddrGetList;
 decltype(&::httpAddrLength) httpAddrLength;
 decltype(&::httpAssembleURIf) httpAssembleURIf;
 decltype(&::httpClose) httpClose;
 decltype(&::httpConnect2) httpConnect2;
+decltype(&::httpError) httpError;
 decltype(&::httpFlushWrite) httpFlushWrite;
+decltype(&::httpGetField) httpGetField;
+decltype(&::httpGetStatus) httpGetStatus;
 decltype(&::httpReconnect2) httpReconnect2;
 decltype(&::httpSeparateURI) httpSeparateURI;
-decltype(&::httpSetTimeout) httpSetTimeout;
+decltype(&::httpStatus) httpStatus;
 decltype(&::ippAddBoolean) ippAddBoolean;
 decltype(&::ippAddInteger) ippAddInteger;
 decltype(&::ippAddString) ippAddString;
@@ -54,16 +55,16 @@ bool Bind(Function& function, const char* name)
 bool BindAll()
 {
 #define VRSHELL_BIND(name) Bind(name, #name)
-    return VRSHELL_BIND(cupsDoRequest) && VRSHELL_BIND(cupsEncryption) && VRSHELL_BIND(cupsGetResponse) &&
-           VRSHELL_BIND(cupsLastError) && VRSHELL_BIND(cupsLastErrorString) && VRSHELL_BIND(cupsSendRequest) &&
+    return VRSHELL_BIND(cupsEncryption) && VRSHELL_BIND(cupsGetResponse) && VRSHELL_BIND(cupsSendRequest) &&
            VRSHELL_BIND(cupsServer) && VRSHELL_BIND(cupsUser) && VRSHELL_BIND(cupsWriteRequestData) &&
-           VRSHELL_BIND(httpAddrFreeList) && VRSHELL_BIND(httpAddrLength) && VRSHELL_BIND(httpAssembleURIf) &&
-           VRSHELL_BIND(httpClose) && VRSHELL_BIND(httpConnect2) && VRSHELL_BIND(httpFlushWrite) &&
-           VRSHELL_BIND(httpReconnect2) && VRSHELL_BIND(httpSeparateURI) && VRSHELL_BIND(httpSetTimeout) &&
-           VRSHELL_BIND(ippAddBoolean) && VRSHELL_BIND(ippAddInteger) && VRSHELL_BIND(ippAddString) &&
-           VRSHELL_BIND(ippDelete) && VRSHELL_BIND(ippErrorString) && VRSHELL_BIND(ippFindAttribute) &&
-           VRSHELL_BIND(ippGetInteger) && VRSHELL_BIND(ippGetStatusCode) && VRSHELL_BIND(ippGetString) &&
-           VRSHELL_BIND(ippNewRequest) && VRSHELL_BIND(ippPort);
+           VRSHELL_BIND(httpAddrFreeList) && VRSHELL_BIND(httpAddrGetList) && VRSHELL_BIND(httpAddrLength) &&
+           VRSHELL_BIND(httpAssembleURIf) && VRSHELL_BIND(httpClose) && VRSHELL_BIND(httpConnect2) &&
+           VRSHELL_BIND(httpError) && VRSHELL_BIND(httpFlushWrite) && VRSHELL_BIND(httpGetField) &&
+           VRSHELL_BIND(httpGetStatus) && VRSHELL_BIND(httpReconnect2) && VRSHELL_BIND(httpSeparateURI) &&
+           VRSHELL_BIND(httpStatus) && VRSHELL_BIND(ippAddBoolean) && VRSHELL_BIND(ippAddInteger) &&
+           VRSHELL_BIND(ippAddString) && VRSHELL_BIND(ippDelete) && VRSHELL_BIND(ippErrorString) &&
+           VRSHELL_BIND(ippFindAttribute) && VRSHELL_BIND(ippGetInteger) && VRSHELL_BIND(ippGetStatusCode) &&
+           VRSHELL_BIND(ippGetString) && VRSHELL_BIND(ippNewRequest) && VRSHELL_BIND(ippPort);
 #undef VRSHELL_BIND
 }
 

@@ -380,10 +380,10 @@ bool MapsLibcups(pid_t pid)
 }
 
 // The menu and the viewer need the C and C++ runtimes and libtinfo (and, in this
-// build, the sanitizers' runtimes); libcups and what it pulls in come with the first
-// printout to a spooler. Nothing is unmapped in between, so the viewer shows what
-// the menu had too.
-TEST_F(SpoolerInATerminal, LibcupsIsMappedOnlyOnceAPrintoutGoesToASpooler)
+// build, the sanitizers' runtimes); libcups and what it pulls in are loaded by the
+// print agent alone, so the shell never maps them, even once it has printed to a
+// spooler.
+TEST_F(SpoolerInATerminal, TheShellNeverMapsLibcups)
 {
     const std::string server = "127.0.0.1:" + std::to_string(e2e::FreeLoopbackPort());
     ASSERT_TRUE(OpenInstructions({"VRSHELL_LPT1=cups:vrshell", "CUPS_SERVER=" + server}, Disk.string())) << Screen();
@@ -396,7 +396,7 @@ TEST_F(SpoolerInATerminal, LibcupsIsMappedOnlyOnceAPrintoutGoesToASpooler)
     }
     ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
     ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << Screen();
-    EXPECT_TRUE(MapsLibcups(Session->Child));
+    EXPECT_FALSE(MapsLibcups(Session->Child));
     e2e::Send(*Session, "n");
     ASSERT_TRUE(e2e::BackInTheViewer(*Session)) << Screen();
     ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
