@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "platform/posix/cups_requests.h"
 #include "platform/posix/sigpipe_guard.h"
@@ -39,23 +38,10 @@ uint32_t GetNumber(const std::string& bytes, std::size_t at)
     return number;
 }
 
-// Bytes the agent has read so far, from any file: the server's answer among them. It
-// tells a server that keeps sending from one that sends nothing.
-int64_t BytesRead(pid_t pid)
-{
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-    std::string name;
-    int64_t value = 0;
-    while (io >> name >> value) {
-        if (name == "rchar:") return value;
-    }
-    return 0;
-}
-
 void EnterPhase(Agent& agent, AgentPhase phase)
 {
     agent.Phase = phase;
-    agent.BytesAtPhase = BytesRead(agent.Pid);
+    agent.ReceivedAtPhase = agent.Received;
 }
 
 // The agent leaves the terminal alone: it has none of the shell's descriptors but its
@@ -134,7 +120,7 @@ AgentAnswer GivenUp(Agent& agent, WaitState state)
     AgentAnswer answer;
     answer.Wait = state;
     answer.Phase = agent.Phase;
-    answer.Receiving = AgentRunning(agent) && BytesRead(agent.Pid) > agent.BytesAtPhase;
+    answer.Receiving = agent.Received != agent.ReceivedAtPhase;
     return answer;
 }
 
@@ -213,6 +199,10 @@ AgentAnswer AskAgent(Agent& agent, const AgentMessage& request, int64_t since, i
         while (DecodeMessage(agent.Pending, reply)) {
             if (reply.Kind == static_cast<uint8_t>(AgentReply::Phase)) {
                 EnterPhase(agent, static_cast<AgentPhase>(reply.Number));
+                continue;
+            }
+            if (reply.Kind == static_cast<uint8_t>(AgentReply::Received)) {
+                agent.Received = reply.Number;
                 continue;
             }
             AgentAnswer answer;

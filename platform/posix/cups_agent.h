@@ -28,9 +28,10 @@ enum class AgentCommand : uint8_t {
 
 enum class AgentReply : uint8_t {
     Done,
-    Busy,   // the printer answered server-error-busy
-    Fault,  // Text: the cause
-    Phase,  // Number: an AgentPhase, sent as the agent gets there
+    Busy,      // the printer answered server-error-busy
+    Fault,     // Text: the cause
+    Phase,     // Number: an AgentPhase, sent as the agent gets there
+    Received,  // Number: bytes the server has sent so far, told as they arrive
 };
 
 enum class AgentPhase : uint8_t { Starting, Settings, LookingUp, Connecting, Sending, Answering };
@@ -48,7 +49,8 @@ struct Agent {
     int Replies = -1;     // read by the shell
     std::string Pending;  // reply bytes that do not make a whole message yet
     AgentPhase Phase = AgentPhase::Starting;
-    int64_t BytesAtPhase = 0;  // what the agent had read when its phase began
+    int32_t Received = 0;
+    int32_t ReceivedAtPhase = 0;
 };
 
 // How a request ended: answered, or given up because the user pressed Esc, a limit

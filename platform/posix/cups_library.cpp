@@ -18,6 +18,7 @@ decltype(&::httpClose) httpClose;
 decltype(&::httpConnect2) httpConnect2;
 decltype(&::httpError) httpError;
 decltype(&::httpFlushWrite) httpFlushWrite;
+decltype(&::httpGetFd) httpGetFd;
 decltype(&::httpGetField) httpGetField;
 decltype(&::httpGetStatus) httpGetStatus;
 decltype(&::httpReconnect2) httpReconnect2;
@@ -32,6 +33,7 @@ decltype(&::ippFindAttribute) ippFindAttribute;
 decltype(&::ippGetInteger) ippGetInteger;
 decltype(&::ippGetStatusCode) ippGetStatusCode;
 decltype(&::ippGetString) ippGetString;
+decltype(&::ippLength) ippLength;
 decltype(&::ippNewRequest) ippNewRequest;
 decltype(&::ippPort) ippPort;
 
@@ -59,12 +61,13 @@ bool BindAll()
            VRSHELL_BIND(cupsServer) && VRSHELL_BIND(cupsUser) && VRSHELL_BIND(cupsWriteRequestData) &&
            VRSHELL_BIND(httpAddrFreeList) && VRSHELL_BIND(httpAddrGetList) && VRSHELL_BIND(httpAddrLength) &&
            VRSHELL_BIND(httpAssembleURIf) && VRSHELL_BIND(httpClose) && VRSHELL_BIND(httpConnect2) &&
-           VRSHELL_BIND(httpError) && VRSHELL_BIND(httpFlushWrite) && VRSHELL_BIND(httpGetField) &&
-           VRSHELL_BIND(httpGetStatus) && VRSHELL_BIND(httpReconnect2) && VRSHELL_BIND(httpSeparateURI) &&
-           VRSHELL_BIND(httpStatus) && VRSHELL_BIND(ippAddBoolean) && VRSHELL_BIND(ippAddInteger) &&
-           VRSHELL_BIND(ippAddString) && VRSHELL_BIND(ippDelete) && VRSHELL_BIND(ippErrorString) &&
-           VRSHELL_BIND(ippFindAttribute) && VRSHELL_BIND(ippGetInteger) && VRSHELL_BIND(ippGetStatusCode) &&
-           VRSHELL_BIND(ippGetString) && VRSHELL_BIND(ippNewRequest) && VRSHELL_BIND(ippPort);
+           VRSHELL_BIND(httpError) && VRSHELL_BIND(httpFlushWrite) && VRSHELL_BIND(httpGetFd) &&
+           VRSHELL_BIND(httpGetField) && VRSHELL_BIND(httpGetStatus) && VRSHELL_BIND(httpReconnect2) &&
+           VRSHELL_BIND(httpSeparateURI) && VRSHELL_BIND(httpStatus) && VRSHELL_BIND(ippAddBoolean) &&
+           VRSHELL_BIND(ippAddInteger) && VRSHELL_BIND(ippAddString) && VRSHELL_BIND(ippDelete) &&
+           VRSHELL_BIND(ippErrorString) && VRSHELL_BIND(ippFindAttribute) && VRSHELL_BIND(ippGetInteger) &&
+           VRSHELL_BIND(ippGetStatusCode) && VRSHELL_BIND(ippGetString) && VRSHELL_BIND(ippLength) &&
+           VRSHELL_BIND(ippNewRequest) && VRSHELL_BIND(ippPort);
 #undef VRSHELL_BIND
 }
 

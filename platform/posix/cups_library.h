@@ -31,6 +31,7 @@ extern decltype(&::httpClose) httpClose;
 extern decltype(&::httpConnect2) httpConnect2;
 extern decltype(&::httpError) httpError;
 extern decltype(&::httpFlushWrite) httpFlushWrite;
+extern decltype(&::httpGetFd) httpGetFd;
 extern decltype(&::httpGetField) httpGetField;
 extern decltype(&::httpGetStatus) httpGetStatus;
 extern decltype(&::httpReconnect2) httpReconnect2;
@@ -45,6 +46,7 @@ extern decltype(&::ippFindAttribute) ippFindAttribute;
 extern decltype(&::ippGetInteger) ippGetInteger;
 extern decltype(&::ippGetStatusCode) ippGetStatusCode;
 extern decltype(&::ippGetString) ippGetString;
+extern decltype(&::ippLength) ippLength;
 extern decltype(&::ippNewRequest) ippNewRequest;
 extern decltype(&::ippPort) ippPort;
 

@@ -166,20 +166,23 @@ WaitState Pause(int64_t since, int64_t pauseMs)
 // as long as a stalled one is waited for.
 bool CreateJob(Job& job, int64_t since)
 {
+    bool busy = false;
     for (int64_t pause = FirstBusyPauseMs;; pause = std::min(pause * 2, LongestBusyPauseMs)) {
         AgentAnswer answer =
             AskAgent(job.Worker, Request(AgentCommand::CreateJob, job.Name), since, StallLimitMs(), EscRule::Stops);
-        if (answer.Wait != WaitState::Waiting || answer.Reply != AgentReply::Busy) {
-            if (!Answered(job, answer)) return false;
-            job.Id = answer.Number;
-            return true;
+        WaitState paused = answer.Wait;
+        if (answer.Wait == WaitState::Waiting && answer.Reply == AgentReply::Busy) {
+            busy = true;
+            paused = Pause(since, pause);
+            if (paused == WaitState::Waiting) continue;
         }
-        WaitState paused = Pause(since, pause);
-        if (paused == WaitState::Stopped) return false;
-        if (paused == WaitState::Stalled) {
+        if (busy && paused == WaitState::Stalled) {
             NoteFault(job, "the printer stayed busy for " + StallLimitText());
             return false;
         }
+        if (!Answered(job, answer)) return false;
+        job.Id = answer.Number;
+        return true;
     }
 }
 

@@ -6,15 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/posix/cups_agent.h"
 #include "platform/posix/cups_library.h"
 #include "platform/posix/cups_targets.h"
+#include "platform/posix/socket_counts.h"
 #include "platform/printer_faults.h"
 
 namespace platform {
@@ -29,6 +34,8 @@ constexpr int MostRedirects = 3;
 constexpr rlim_t HeapAllowance = rlim_t{64} << 20;
 // lpoptions holds a line or two; a larger file is no lpoptions file.
 constexpr std::streamoff LargestLpoptions = 1 << 20;
+// How often the watch looks at what the server has sent.
+constexpr int WatchEveryMs = 50;
 // libcups' own waits are left long: the shell ends a request at its deadline.
 constexpr int ConnectLimitMs = 60000;
 
@@ -43,6 +50,8 @@ struct Server {
 // What the agent knows of the destination and its job.
 struct Session {
     int Replies = -1;
+    std::mutex Replying;          // the watch and the requests both reply
+    std::atomic<int> Socket{-1};  // the connection's, for the watch
     std::string Setting;
     Server Where;
     std::string PrinterUri;  // the printer the requests name
@@ -75,7 +84,24 @@ bool ReadMessage(int fd, std::string& pending, AgentMessage& message)
 
 void Reply(Session& session, AgentReply kind, int32_t number = 0, std::string text = "")
 {
+    std::lock_guard<std::mutex> hold(session.Replying);
     WriteAll(session.Replies, EncodeMessage({static_cast<uint8_t>(kind), number, std::move(text)}));
+}
+
+// Tells the shell, while libcups waits, how much the server has sent: a server that
+// keeps sending is told from one that sends nothing.
+void WatchReceiving(Session& session, const std::atomic<bool>& ending)
+{
+    uint64_t told = 0;
+    while (!ending) {
+        int fd = session.Socket;
+        uint64_t received = fd >= 0 ? BytesReceived(fd) : told;
+        if (received != told) {
+            told = received;
+            Reply(session, AgentReply::Received, static_cast<int32_t>(told & 0x7FFFFFFF));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(WatchEveryMs));
+    }
 }
 
 void Tell(Session& session, AgentPhase phase) { Reply(session, AgentReply::Phase, static_cast<int32_t>(phase)); }
@@ -127,6 +153,7 @@ std::string Described(const Server& server)
 
 void Disconnect(Session& session)
 {
+    session.Socket = -1;
     if (session.Http != nullptr) cups::httpClose(session.Http);
     session.Http = nullptr;
 }
@@ -167,7 +194,10 @@ bool Connect(Session& session, std::string& cause)
     session.Http =
         cups::httpConnect2(server.Host.c_str(), server.Port, addresses, AF_UNSPEC, server.Encryption, 1, 0, nullptr);
     cups::httpAddrFreeList(addresses);
-    if (session.Http != nullptr && cups::httpReconnect2(session.Http, ConnectLimitMs, nullptr) == 0) return true;
+    if (session.Http != nullptr && cups::httpReconnect2(session.Http, ConnectLimitMs, nullptr) == 0) {
+        session.Socket = cups::httpGetFd(session.Http);
+        return true;
+    }
     int error = session.Http != nullptr ? cups::httpError(session.Http) : ENOMEM;
     cause = "cannot connect to " + Described(server) + ": " + ErrorText(error);
     Disconnect(session);
@@ -211,7 +241,10 @@ ipp_t* Exchange(Session& session, ipp_t* request, std::string& cause)
 {
     for (int redirects = 0;;) {
         Tell(session, AgentPhase::Sending);
-        http_status_t status = cups::cupsSendRequest(session.Http, request, session.Resource.c_str(), 0);
+        // With its length given the request goes out whole; a length of 0 would send it
+        // in chunks whose end comes only after a wait for 100 Continue.
+        http_status_t status =
+            cups::cupsSendRequest(session.Http, request, session.Resource.c_str(), cups::ippLength(request));
         ipp_t* answer = nullptr;
         if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
             Tell(session, AgentPhase::Answering);
@@ -466,6 +499,8 @@ int ServeRequests(int commands, int replies)
     Session session;
     session.Replies = replies;
     bool loaded = cups::LoadCups();
+    std::atomic<bool> ending{false};
+    std::thread watch(WatchReceiving, std::ref(session), std::cref(ending));
     std::string pending;
     AgentMessage request;
     while (ReadMessage(commands, pending, request)) {
@@ -474,6 +509,8 @@ int ServeRequests(int commands, int replies)
         else
             Serve(session, request);
     }
+    ending = true;
+    watch.join();
     Disconnect(session);
     return 0;
 }

@@ -20,10 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/e2e/support/processes.h"
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
 #include "tests/support/environment.h"
 #include "tests/support/named_case.h"
+#include "tests/support/hostile_print_server.h"
 #include "tests/support/print_servers.h"
 #include "tests/support/scratch_directory.h"
 
@@ -38,6 +40,12 @@ constexpr std::chrono::seconds CupsDeadline{60};
 // The printer names each document's file after its job: the number, then the job's
 // name in lower case with '_' for anything but letters and digits.
 constexpr std::string_view JobFileSuffix = "-instructions_for_playing_vornhold_reach.dat";
+
+// The stall limit of the tests that wait it out, so that none waits ten real seconds,
+// and of those where Esc or a signal must act first, so that the limit cannot pass
+// before them however slow the machine.
+constexpr const char* ShortLimit = "1500";
+constexpr const char* LongLimit = "600000";
 
 std::string BytesOf(const fs::path& path)
 {
@@ -266,10 +274,11 @@ protected:
     {
         return queue ? "cups:Office_Laser" : "ipp://127.0.0.1:" + std::to_string(Server.Port) + "/ipp/print";
     }
-    void OpenAndPrint(bool queue)
+    void OpenAndPrint(bool queue, const char* limit = LongLimit)
     {
         std::vector<std::string> environment = {"VRSHELL_LPT1=" + Setting(queue),
-                                                "CUPS_SERVER=127.0.0.1:" + std::to_string(Server.Port)};
+                                                "CUPS_SERVER=127.0.0.1:" + std::to_string(Server.Port),
+                                                std::string("VRSHELL_TEST_STALL_LIMIT_MS=") + limit};
         ASSERT_TRUE(OpenInstructions(environment, Disk.string())) << Screen();
         ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
     }
@@ -301,7 +310,7 @@ class SpoolerStallInATerminal : public SilentSpoolerInATerminal, public ::testin
 // feed opens another job that would stall again.
 TEST_P(SpoolerStallInATerminal, TheQuestionComesAfterTheLimitAndNSendsNothingMore)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenAndPrint(GetParam().Queue));
+    ASSERT_NO_FATAL_FAILURE(OpenAndPrint(GetParam().Queue, ShortLimit));
     ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion, std::chrono::seconds(40))) << Screen();
     const std::size_t connections = Connections();
     e2e::Send(*Session, "n");
@@ -310,7 +319,7 @@ TEST_P(SpoolerStallInATerminal, TheQuestionComesAfterTheLimitAndNSendsNothingMor
     EXPECT_EQ(Connections(), connections) << "nothing went to the server after N";
     EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session),
               "vrshell: printing to " + Setting(GetParam().Queue) +
-                  " failed: the print server answered nothing for 10 seconds\r\n");
+                  " failed: the print server answered nothing for 2 seconds\r\n");
 }
 
 // Esc while the shell waits for the server's answer stops the printout at once, and
@@ -435,5 +444,120 @@ TEST_F(SpoolerInATerminal, WithoutLibcupsFilesPrintAndASpoolerIsNotReady)
                 reported.find("libcups.so.2") != std::string::npos)
         << reported;
 }
+
+}  // namespace
+
+namespace {
+
+// What the test does once the printout has begun: wait for the question (the request
+// runs into its limit or is refused), or press Esc once the server has got this far.
+enum class Then { Question, EscAtConnect, EscAtRequest, EscAtDocument };
+
+struct HostileCase {
+    const char* Name;
+    e2e::Hostility Mode;
+    bool Tls;
+    Then Step;
+    const char* Cause;  // the fault line's cause; "" when none may be told
+    bool Cancel;        // a Cancel-Job must reach the server
+};
+
+void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.Name; }
+
+using e2e::Hostility;
+
+class CupsHostileServer : public SpoolerInATerminal, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    std::string Setting() const
+    {
+        return std::string(GetParam().Tls ? "ipps" : "ipp") + "://127.0.0.1:" + std::to_string(Server.Port) +
+               "/ipp/print";
+    }
+    // True once the server has got as far as the row's step needs.
+    bool Reached(Then step)
+    {
+        return e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
+            switch (step) {
+            case Then::EscAtRequest: return e2e::Requests(Server, e2e::IppCreateJob) > 0;
+            case Then::EscAtDocument: return e2e::Requests(Server, e2e::IppSendDocument) > 0;
+            default: return Server.Connections > 0;
+            }
+        });
+    }
+
+    e2e::HostileServer Server;
+};
+
+// However the server misbehaves, the shell ends the wait: Esc brings the viewer back
+// long before the limit (which is set far beyond the test's deadline), the limit
+// brings the question, the shell's memory stays where it was, a job the user
+// stopped is cancelled, and the cause told says what happened, with no control
+// character of the server's.
+TEST_P(CupsHostileServer, EndsEveryWaitAndTellsWhatHappened)
+{
+    const HostileCase& row = GetParam();
+    ASSERT_TRUE(e2e::StartHostileServer(Server, row.Mode));
+    std::vector<std::string> environment = {"VRSHELL_LPT1=" + Setting(),
+                                            std::string("VRSHELL_TEST_STALL_LIMIT_MS=") +
+                                                (row.Step == Then::Question ? ShortLimit : LongLimit)};
+    ASSERT_TRUE(OpenInstructions(environment, Disk.string())) << Screen();
+    const long before = e2e::PeakMemoryKb(Session->Child);
+    ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
+    if (row.Step == Then::Question) {
+        ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion, std::chrono::seconds(60))) << Screen();
+        e2e::Send(*Session, "n");
+    } else {
+        if (row.Step != Then::EscAtConnect) {
+            ASSERT_TRUE(Reached(row.Step)) << Screen();
+        }
+        e2e::Send(*Session, "\x1b");
+    }
+    ASSERT_TRUE(e2e::BackInTheViewer(*Session, [] { return true; }, std::chrono::seconds(60))) << Screen();
+    EXPECT_LT(e2e::PeakMemoryKb(Session->Child) - before, 16 * 1024) << "the shell's memory grew";
+    if (row.Cancel) {
+        EXPECT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
+            return e2e::Requests(Server, e2e::IppCancelJob) > 0;
+        })) << "the stopped job was not cancelled";
+    }
+    // A busy printer is asked again after pauses that grow, not as fast as it answers.
+    if (row.Mode == Hostility::Busy) {
+        EXPECT_LE(e2e::Requests(Server, e2e::IppCreateJob), 4);
+    }
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
+    const std::string written = e2e::WrittenAfterTheScreen(*Session);
+    EXPECT_EQ(written.find_first_of("\x1b\a"), std::string::npos) << written;
+    if (row.Cause == nullptr) {
+        EXPECT_TRUE(written.starts_with("vrshell: printing to " + Setting() + " failed: ")) << written;
+    } else if (*row.Cause == '\0') {
+        EXPECT_EQ(written, "") << "a stop is no fault";
+    } else {
+        EXPECT_EQ(written, "vrshell: printing to " + Setting() + " failed: " + row.Cause + "\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CupsHostileServer,
+    ::testing::Values(
+        HostileCase{"RedirectsForEver", Hostility::Redirect, false, Then::Question,
+                    "the print server sent the request elsewhere 4 times", false},
+        HostileCase{"RedirectsToAnotherHost", Hostility::RedirectAway, false, Then::Question,
+                    "the print server sent the request to another place: http://192.0.2.1/ipp/print", false},
+        HostileCase{"AcceptedWithoutAnswer", Hostility::Accepted, false, Then::Question,
+                    "the print server answered 202 Accepted instead of an IPP answer", false},
+        HostileCase{"EndlessHeaderAndEsc", Hostility::EndlessHeader, false, Then::EscAtRequest, "", false},
+        HostileCase{"EndlessBodyToTheLimit", Hostility::EndlessBody, false, Then::Question,
+                    "the print server's answer did not end in 2 seconds", false},
+        HostileCase{"EndlessBodyAndEsc", Hostility::EndlessBody, false, Then::EscAtRequest, "", false},
+        HostileCase{"EndlessContinueAndEsc", Hostility::EndlessContinue, false, Then::EscAtRequest, "", false},
+        HostileCase{"FullBacklogAndEsc", Hostility::FullBacklog, false, Then::EscAtConnect, "", false},
+        HostileCase{"SilentTlsAndEsc", Hostility::Silent, true, Then::EscAtConnect, "", false},
+        HostileCase{"SilentTlsToTheLimit", Hostility::Silent, true, Then::Question,
+                    "the print server could not be reached in 2 seconds", false},
+        HostileCase{"LateAnswerAndEsc", Hostility::LateAnswer, false, Then::EscAtDocument, "", true},
+        HostileCase{"TrickledCancelAndEsc", Hostility::TrickledCancel, false, Then::EscAtDocument, "", true},
+        HostileCase{"InjectedStatusMessage", Hostility::InjectedMessage, false, Then::Question, nullptr, false},
+        HostileCase{"BusyToTheLimit", Hostility::Busy, false, Then::Question,
+                    "the printer stayed busy for 2 seconds", false}),
+    testing_support::CaseName());
 
 }  // namespace

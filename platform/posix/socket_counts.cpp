@@ -1,0 +1,18 @@
+#include "platform/posix/socket_counts.h"
+
+// The kernel's own tcp_info: the C library's lacks the byte counts.
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace platform {
+
+uint64_t BytesReceived(int fd)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return 0;
+    return info.tcpi_bytes_received;
+}
+
+}  // namespace platform
