@@ -106,7 +106,7 @@ void WatchReceiving(Session& session, const std::atomic<bool>& ending)
 
 void Tell(Session& session, AgentPhase phase) { Reply(session, AgentReply::Phase, static_cast<int32_t>(phase)); }
 
-void LimitHeap()
+rlim_t HeapKilobytes()
 {
     std::ifstream status("/proc/self/status");
     std::string name;
@@ -115,8 +115,22 @@ void LimitHeap()
         if (name == "VmData:" && status >> kilobytes) break;
         status.ignore(1 << 16, '\n');
     }
-    rlimit heap{kilobytes * 1024 + HeapAllowance, kilobytes * 1024 + HeapAllowance};
+    return kilobytes;
+}
+
+void LimitHeap()
+{
+    rlim_t bytes = HeapKilobytes() * 1024 + HeapAllowance;
+    rlimit heap{bytes, bytes};
     setrlimit(RLIMIT_DATA, &heap);
+}
+
+// An answer that took the heap to its limit failed for its size, whatever libcups says.
+bool HeapSpent()
+{
+    rlimit heap{};
+    return getrlimit(RLIMIT_DATA, &heap) == 0 && heap.rlim_cur != RLIM_INFINITY &&
+           HeapKilobytes() * 1024 + HeapAllowance / 4 > heap.rlim_cur;
 }
 
 std::string HttpStatusText(http_status_t status)
@@ -129,6 +143,7 @@ bool IsRedirect(http_status_t status) { return status >= 300 && status < 400; }
 std::string ConnectionFault(http_t* http)
 {
     int error = http != nullptr ? cups::httpError(http) : errno;
+    if (HeapSpent()) return "the print server's answer was larger than " + std::to_string(HeapAllowance >> 20) + " MiB";
     // libcups marks an answer it could not read as IPP with EINVAL.
     if (error == EINVAL) return "the print server sent an answer that is not IPP";
     if (error == 0) return "the print server closed the connection";
