@@ -66,14 +66,18 @@ struct FormatCase {
     std::vector<uint8_t> Attrs;  // empty: every line plain
 };
 
-const std::string A30(30, 'a'), A50(50, 'a'), A60(60, 'a'), A75(75, 'a'), A76(76, 'a'), A79(79, 'a');
-const std::string B15(15, 'b'), B40(40, 'b'), B45(45, 'b'), B60(60, 'b');
+const std::string A30(30, 'a'), A38(38, 'a'), A39(39, 'a'), A50(50, 'a'), A60(60, 'a'), A75(75, 'a'), A76(76, 'a'),
+    A79(79, 'a');
+const std::string B15(15, 'b'), B23(23, 'b'), B37(37, 'b'), B40(40, 'b'), B45(45, 'b'), B60(60, 'b');
 
 TEST_F(LineFormatTest, FormatsEachCaseIntoItsDisplayLines)
 {
     const FormatCase cases[] = {
         {"space past the middle: cut after it", A50 + " " + B40, 76, {A50 + " ", B40}, {}},
         {"space before the middle: cut mid-word", A30 + " " + B60, 76, {A30 + " " + B45, B15}, {}},
+        // Half of 76 is 38: a space after 38 characters still counts as the first half.
+        {"space at the middle: cut mid-word", A38 + " " + B60, 76, {A38 + " " + B37, B23}, {}},
+        {"space just past the middle: cut after it", A39 + " " + B60, 76, {A39 + " ", B60}, {}},
         {"no space: cut at the width", std::string(100, 'x'), 76, {std::string(76, 'x'), std::string(24, 'x')}, {}},
         {"full line takes its CR LF", A76 + "\r\nnext", 76, {A76, "next"}, {}},
         {"full line takes its LF", A76 + "\nnext", 76, {A76, "next"}, {}},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -294,6 +295,67 @@ TEST_F(Drag, ATinyFileMovesLineByLine)
     EXPECT_FALSE(viewer::MoreBelow(v));
     EXPECT_EQ(RowText(21, 1, 3), " z ");
 }
+
+// Lines of ten bytes each, numbered.
+std::string TenByteLines(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        std::string number = std::to_string(i);
+        text += std::string(8 - number.size(), '0') + number + "\r\n";
+    }
+    return text;
+}
+
+// A text whose page is no less than a sixtieth of it, dragged to the thumb rows.
+struct LineDragCase {
+    const char* Name;
+    std::function<std::string()> Text;
+    std::vector<int> Rows;
+};
+
+class LineByLineDrag : public Drag, public ::testing::WithParamInterface<LineDragCase> {};
+
+// Where moving one line at a time first brings the thumb to the row, as the drag
+// does while the page is no less than a sixtieth of the text.
+void MoveLineByLineTo(ViewerState& v, int row)
+{
+    while (v.TopPos > 0 && v.ThumbRow > row) viewer::ScrollUp(v);
+    while (viewer::MoreBelow(v) && v.ThumbRow < row) viewer::ScrollDown(v);
+}
+
+TEST_P(LineByLineDrag, StopsWhereOneLineAtATimeBringsTheThumb)
+{
+    const LineDragCase& c = GetParam();
+    Open(c.Text());
+    viewer::RedrawPage(v);
+    std::vector<int64_t> expected;
+    for (int row : c.Rows) {
+        MoveLineByLineTo(v, row);
+        expected.push_back(v.TopPos);
+    }
+    v.CurPos = 0;
+    viewer::RedrawPage(v);
+    Press(v.ThumbRow);
+    std::vector<int64_t> tops;
+    for (int row : c.Rows) {
+        QueueMouse(1, ScrollCol, row);
+        QueueAction([&] { tops.push_back(v.TopPos); });
+    }
+    QueueMouse(0, ScrollCol, c.Rows.back());
+    viewer::DragThumb(v);
+    EXPECT_EQ(tops, expected);
+    EXPECT_EQ(v.TopPos, expected.back());
+    EXPECT_EQ(PageBottom(v), v.CurPos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LineByLineDrag,
+                         ::testing::Values(
+                             // About 9,900 bytes: a page of some 190 lies between a sixtieth and a thirtieth.
+                             LineDragCase{"AThousandLines", [] { return NumberedLines(1000); }, {8, 13, 18, 13}},
+                             // 11,400 bytes, whose sixtieth is the page's 190 bytes.
+                             LineDragCase{"APageOfExactlyASixtieth", [] { return TenByteLines(1140); }, {13, 20, 6}}),
+                         testing_support::CaseName());
 
 TEST_F(Drag, TheTextIsDrawnOnceWhenTheButtonIsReleased)
 {

@@ -31,24 +31,57 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenFits,
                                            SizeCase{"OneRowShort", 80, 24, true}, SizeCase{"Tiny", 1, 1, true}),
                          testing_support::CaseName());
 
-TEST(SizeNotice, NamesTheSizeAndTheWayOutCentred)
-{
-    std::vector<platform::NoticeRow> notice = platform::SizeNotice(60, 20);
-    ASSERT_EQ(notice.size(), 2u);
-    EXPECT_EQ(notice[0].Text, "vrshell needs a terminal of at least 80 x 25");
-    EXPECT_EQ(notice[1].Text, "This one is 60 x 20. Enlarge it, or press Esc to leave.");
-    EXPECT_EQ(notice[0].Row, 9);
-    EXPECT_EQ(notice[1].Row, 10);
-    EXPECT_EQ(notice[0].Column, (60 - 44) / 2);
-    EXPECT_EQ(notice[1].Column, (60 - 55) / 2);
-}
-
 std::string Joined(const std::vector<platform::NoticeRow>& notice)
 {
     std::string text;
     for (const platform::NoticeRow& row : notice) text += (text.empty() ? "" : " ") + row.Text;
     return text;
 }
+
+struct LayoutCase {
+    const char* Name;
+    int Columns, Rows;
+    std::vector<platform::NoticeRow> Notice;
+};
+
+class SizeNoticeLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+// Each row centred, the block centred in the window.
+TEST_P(SizeNoticeLayout, NamesTheSizeAndTheWayOutCentred)
+{
+    const LayoutCase& c = GetParam();
+    std::vector<platform::NoticeRow> notice = platform::SizeNotice(c.Columns, c.Rows);
+    ASSERT_EQ(notice.size(), c.Notice.size()) << Joined(notice);
+    for (size_t i = 0; i < notice.size(); ++i) {
+        EXPECT_EQ(notice[i].Text, c.Notice[i].Text) << "row " << i;
+        EXPECT_EQ(notice[i].Row, c.Notice[i].Row) << notice[i].Text;
+        EXPECT_EQ(notice[i].Column, c.Notice[i].Column) << notice[i].Text;
+    }
+}
+
+const std::string Heading = "vrshell needs a terminal of at least 80 x 25";
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, SizeNoticeLayout,
+    ::testing::Values(
+        LayoutCase{"Wide",
+                   60,
+                   20,
+                   {{9, (60 - 44) / 2, Heading},
+                    {10, (60 - 55) / 2, "This one is 60 x 20. Enlarge it, or press Esc to leave."}}},
+        // The heading's 44 characters fill the row to its last column.
+        LayoutCase{"HeadingAsWideAsTheWindow",
+                   44,
+                   20,
+                   {{8, 0, Heading}, {9, 1, "This one is 44 x 20. Enlarge it, or press"}, {10, 15, "Esc to leave."}}},
+        LayoutCase{"HeadingOneColumnWider",
+                   43,
+                   20,
+                   {{8, 1, "vrshell needs a terminal of at least 80 x"},
+                    {9, 20, "25"},
+                    {10, 1, "This one is 43 x 20. Enlarge it, or press"},
+                    {11, 15, "Esc to leave."}}}),
+    testing_support::CaseName());
 
 TEST(SizeNotice, NarrowWindowBreaksTheLinesAtBlanks)
 {

@@ -329,18 +329,46 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Moves,
                                            MoveCase{"ThumbPressedAndReleased", [] { QueueClick(ScrollCol, 13); }, 39}),
                          testing_support::CaseName());
 
-TEST_F(Viewer, PgDnWithTheLastLineOnTheBottomRowMovesOneLine)
+// PgDn with the end of the text close below the first page.
+struct NearTheEndCase {
+    const char* Name;
+    std::string Text;
+    std::vector<std::string> Page;  // the page after PgDn, as PageLines gives it
+    bool EndMarker;
+};
+
+class PgDnNearTheEnd : public Viewer, public ::testing::WithParamInterface<NearTheEndCase> {};
+
+TEST_P(PgDnNearTheEnd, BringsTheEndUpWithoutPassingIt)
 {
-    Write(NumberedLines(19));
+    const NearTheEndCase& c = GetParam();
+    Write(c.Text);
     Check([] { EXPECT_FALSE(EndMarkerShown()); });
     QueueKey(input::KeyPgDn);
-    Check([] {
-        EXPECT_EQ(PageLines(), NumberedPage(2, 19));
-        EXPECT_TRUE(EndMarkerShown());
+    Check([&] {
+        EXPECT_EQ(PageLines(), c.Page);
+        EXPECT_EQ(EndMarkerShown(), c.EndMarker);
     });
     QueueKey(input::KeyEsc);
     View();
 }
+
+std::vector<std::string> WithRow(std::vector<std::string> lines, size_t row, const std::string& line)
+{
+    lines.at(row) = line;
+    return lines;
+}
+
+// One byte below the page is a line of its own, which one line down brings up; from
+// two bytes on, PgDn moves a whole page.
+INSTANTIATE_TEST_SUITE_P(Texts, PgDnNearTheEnd,
+                         ::testing::Values(NearTheEndCase{"LastLineOnTheBottomRow", NumberedLines(19),
+                                                          NumberedPage(2, 19), true},
+                                           NearTheEndCase{"OneByteBelowThePage", NumberedLines(19) + "x",
+                                                          WithRow(NumberedPage(2, 19), 18, "x"), false},
+                                           NearTheEndCase{"TwoBytesBelowThePage", NumberedLines(19) + "xy",
+                                                          WithRow(std::vector<std::string>(19), 0, "xy"), true}),
+                         testing_support::CaseName());
 
 TEST_F(Viewer, PagingPastTheEndShowsEmptyRowsUnderTheLastLines)
 {
@@ -609,6 +637,12 @@ TEST_P(ChangedWhileShown, TheNextKeyActsOnTheFileAsItIsNow)
     View();
 }
 
+// The file cut to its first lines.
+std::function<void(const std::string& path)> CutAfterLine(int lines)
+{
+    return [lines](const std::string& path) { std::filesystem::resize_file(path, NumberedLines(lines).size()); };
+}
+
 void Rewrite(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -635,6 +669,16 @@ INSTANTIATE_TEST_SUITE_P(
                           5,
                           "",
                           1},
+                      // The page's top line is the first byte past the new end.
+                      ChangeCase{"CutAtThePagesTopThenDown",
+                                 100,
+                                 {input::KeyPgDn, input::KeyPgDn},
+                                 CutAfterLine(38),
+                                 input::KeyDown,
+                                 21,
+                                 38,
+                                 "",
+                                 1},
                       ChangeCase{"CutToNothingThenUp",
                                  100,
                                  {input::KeyPgDn},

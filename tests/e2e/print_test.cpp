@@ -211,6 +211,7 @@ TEST_F(PrintInATerminal, AFifoReaderGetsTheSamePrintoutAsAFile)
 TEST_F(PrintInATerminal, AFailingPrinterAsksAndNGoesBackToTheViewerAndTheCauseFollowsOnStderr)
 {
     OpenInstructions("/dev/full");
+    e2e::WatchFor(*Session, "Try again?");
     for (int printout = 0; printout < 2; ++printout) {
         PressF5AndGo();
         ASSERT_TRUE(e2e::WaitForText(*Session, e2e::PrinterQuestion)) << e2e::ScreenText(*Session);
@@ -219,6 +220,7 @@ TEST_F(PrintInATerminal, AFailingPrinterAsksAndNGoesBackToTheViewerAndTheCauseFo
         ASSERT_TRUE(BackInTheViewer()) << e2e::ScreenText(*Session);
     }
     LeaveViewerAndMenu();
+    EXPECT_TRUE(e2e::WasShown(*Session, "Try again?")) << "the watch on the screen notices a question gone since";
     const std::string line = "vrshell: printing to /dev/full failed: no space left on device\r\n";
     EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session), line);
     EXPECT_EQ(Session->Output.find(line), Session->Output.size() - line.size()) << "nothing while the screen shows";
@@ -310,12 +312,13 @@ TEST_F(PrintInATerminal, SigintWhileAWriteWaitsEndsTheShellWith255)
 {
     OpenInstructions(OpenFifo(true).string());
     ASSERT_FALSE(HasFailure());
+    e2e::WatchFor(*Session, "Try again?");
     PressF5AndGo();
     ASSERT_TRUE(PipeFull()) << "the pipe never filled";
     e2e::SendSignal(*Session, SIGINT);
     ASSERT_TRUE(e2e::WaitForExit(*Session)) << e2e::ScreenText(*Session);
     EXPECT_EQ(e2e::ExitCode(*Session), 255);
-    EXPECT_EQ(Session->Output.find("Try again?"), std::string::npos) << "the break came before the question";
+    EXPECT_FALSE(e2e::WasShown(*Session, "Try again?")) << "the break came before the question";
     EXPECT_FALSE(e2e::Terminal(*Session).AltScreen);
 }
 

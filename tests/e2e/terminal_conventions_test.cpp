@@ -32,7 +32,6 @@ namespace {
 using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 const std::string RunEntry = testing_support::RunEntryText();
 constexpr std::string_view NoticeHeading = "vrshell needs a terminal of at least 80 x 25";
@@ -323,15 +322,22 @@ bool RowStartsWith(e2e::PtySession& s, int row, std::string_view text)
 }
 
 // Over a slow link an arrow key can arrive in two pieces. With ESCDELAY allowing for
-// the gap, it is still the arrow key, not Esc followed by two characters.
+// the gap, it is still the arrow key, not Esc followed by two characters. The rest
+// follows once the probe has read the Esc on its own, after a gap longer than the
+// default delay: however long scheduling makes the gap, the five seconds of this
+// delay leave room for it.
 TEST(EscDelay, AnArrowKeySplitWithinTheDelayStaysOneKey)
 {
     e2e::SessionOptions options;
-    options.Environment = {"ESCDELAY=300"};
+    options.Environment = {"ESCDELAY=5000"};
     e2e::PtySession session;
     ASSERT_TRUE(e2e::StartProbe(session, options)) << e2e::ScreenText(session);
+    const long long before = e2e::BytesRead(session.Child);
+    if (before < 0) GTEST_SKIP() << "the system does not show what a process has read";
     e2e::Send(session, "\x1b");
-    std::this_thread::sleep_for(100ms);  // the slow link
+    ASSERT_TRUE(e2e::WaitUntil(session, [&](e2e::PtySession& s) { return e2e::BytesRead(s.Child) > before; }))
+        << "the probe never read the Esc";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the slow link
     e2e::Send(session, "[Az");
     ASSERT_TRUE(e2e::WaitUntil(session, [](e2e::PtySession& s) { return RowStartsWith(s, 21, "2C7A/00"); }))
         << e2e::ScreenText(session);
@@ -350,16 +356,18 @@ struct LeftoverCase {
 class NothingReachesThePrompt : public ::testing::TestWithParam<LeftoverCase> {};
 
 // The program run from an interactive shell, as a user runs it. Esc ends it; what the
-// terminal sends a little after it has begun to leave (the rest of an arrow key that
-// a slow link split after its Esc, mouse reports on their way, keys typed meanwhile)
-// is the program's and must not reach the shell's command line.
+// terminal sends once it has begun to leave (the rest of an arrow key that a slow link
+// split after its Esc, mouse reports on their way, keys typed meanwhile) is the
+// program's and must not reach the shell's command line. Leaving, the program waits
+// for the terminal to fall quiet as long as ESCDELAY says, up to its limit of two
+// seconds: the bytes sent the moment the screen is given back come well inside that.
 TEST_P(NothingReachesThePrompt, AfterEsc)
 {
     e2e::DiskCopy disk;
     e2e::SessionOptions options;
     options.Program = "/bin/bash";
     options.Args = {"--norc", "--noprofile", "-i"};
-    options.Environment = {"PS1=" + std::string(Prompt), "HISTFILE=/dev/null", "PROMPT_COMMAND="};
+    options.Environment = {"PS1=" + std::string(Prompt), "HISTFILE=/dev/null", "PROMPT_COMMAND=", "ESCDELAY=2000"};
     options.WorkingDirectory = disk.Path.string();
     e2e::PtySession shell;
     ASSERT_TRUE(e2e::StartSession(shell, options));
@@ -371,7 +379,6 @@ TEST_P(NothingReachesThePrompt, AfterEsc)
 
     e2e::Send(shell, "\x1b");
     ASSERT_TRUE(e2e::WaitUntil(shell, e2e::Restored)) << e2e::ScreenText(shell);
-    std::this_thread::sleep_for(50ms);  // the slow link
     e2e::Send(shell, GetParam().After);
     ASSERT_TRUE(e2e::WaitUntil(shell, [](e2e::PtySession& s) { return e2e::ChildOf(s.Child) < 0; }));
     e2e::Send(shell, "echo EXIT=$?\r");

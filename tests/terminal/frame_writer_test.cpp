@@ -644,6 +644,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MotionCase{"FourRowsDown", 5, 30, 9, 30, false, "\n\n\n\n"},
                       MotionCase{"TenRowsDown", 5, 30, 15, 30, false, "\x1b[10B"},
                       MotionCase{"OneRowUp", 5, 30, 4, 30, false, "\x1b[A"},
+                      // Six bytes, where the absolute move \x1b[4;16H takes seven.
+                      MotionCase{"LineDownThenRight", 2, 3, 3, 15, false, "\n\x1b[12C"},
                       MotionCase{"FarAway", 5, 30, 20, 60, false, "\x1b[21;61H"},
                       MotionCase{"FromNowhere", -1, -1, 20, 0, false, "\x1b[21H"},
                       MotionCase{"StartOfTheNextRowOfACentredScreen", 8, -1, 6, 0, true, "\n\x1b[9G"}),

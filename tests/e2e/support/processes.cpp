@@ -59,6 +59,14 @@ long PeakMemoryKb(pid_t pid)
     return -1;
 }
 
+long long BytesRead(pid_t pid)
+{
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.starts_with("rchar:")) return std::atoll(line.c_str() + 6);
+    return -1;
+}
+
 int RunWithoutTerminal(const std::string& program, const std::vector<std::string>& args, StandardOutput output,
                        std::string& errors)
 {

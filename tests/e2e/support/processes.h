@@ -17,6 +17,9 @@ pid_t ChildOf(pid_t parent);
 bool Stopped(pid_t pid);
 // The peak resident memory of the process in kB (VmHWM), -1 when unknown.
 long PeakMemoryKb(pid_t pid);
+// The bytes the process has taken by read calls so far (rchar of /proc/<pid>/io), -1
+// when the system does not show them.
+long long BytesRead(pid_t pid);
 
 // Where a program run without a terminal writes its standard output.
 enum class StandardOutput {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 extern char** environ;
 
@@ -69,8 +70,32 @@ int Bell(void* user)
     return 1;
 }
 
+// The emulator reports each change as it makes it, so a text is noticed even when the
+// same read of output draws it and takes it away again.
+void NoteWatchedTexts(PtySession& session, int firstRow, int endRow)
+{
+    if (session.Watched.empty()) return;
+    VTermScreen* screen = vterm_obtain_screen(session.Emulator);
+    int rows = 0, columns = 0;
+    vterm_get_size(session.Emulator, &rows, &columns);
+    char text[1024];
+    for (int row = std::max(firstRow, 0); row < std::min(endRow, rows); ++row) {
+        size_t length = vterm_screen_get_text(screen, text, sizeof text, VTermRect{row, row + 1, 0, columns});
+        std::string_view shown(text, std::min(length, sizeof text));
+        for (const std::string& watched : session.Watched)
+            if (shown.find(watched) != std::string_view::npos && !WasShown(session, watched))
+                session.Seen.push_back(watched);
+    }
+}
+
+int Damage(VTermRect rect, void* user)
+{
+    NoteWatchedTexts(*static_cast<PtySession*>(user), rect.start_row, rect.end_row);
+    return 1;
+}
+
 const VTermScreenCallbacks ScreenCallbacks = {
-    .damage = nullptr,
+    .damage = Damage,
     .moverect = nullptr,
     .movecursor = nullptr,
     .settermprop = SetTermProp,
@@ -162,6 +187,8 @@ bool StartSession(PtySession& session, const SessionOptions& options)
     StopSession(session);
     session.State = {};
     session.Output.clear();
+    session.Watched.clear();
+    session.Seen.clear();
     session.MasterClosed = false;
     session.Exited = false;
     session.Status = 0;
@@ -352,6 +379,17 @@ CellInfo CellAt(PtySession& session, int row, int column)
     info.Blink = cell.attrs.blink;
     info.Reverse = cell.attrs.reverse;
     return info;
+}
+
+void WatchFor(PtySession& session, std::string text)
+{
+    session.Watched.push_back(std::move(text));
+    if (session.Emulator != nullptr) NoteWatchedTexts(session, 0, Rows(session));
+}
+
+bool WasShown(const PtySession& session, std::string_view text)
+{
+    return std::find(session.Seen.begin(), session.Seen.end(), text) != session.Seen.end();
 }
 
 const TerminalState& Terminal(PtySession& session)

@@ -90,6 +90,9 @@ struct PtySession {
     bool MasterClosed = false;  // every holder of the terminal's other side has closed it
     bool Exited = false;        // reaped; Status holds the wait status
     int Status = 0;
+    // Texts looked out for on every change of the screen (WatchFor), and those of them
+    // that a row has held at some moment.
+    std::vector<std::string> Watched, Seen;
 };
 
 // Starts the program; false (with the reason on stderr) when it could not be started.
@@ -131,6 +134,13 @@ std::string RowText(PtySession& session, int row);
 std::string ScreenText(PtySession& session);
 bool ScreenContains(PtySession& session, std::string_view text);
 CellInfo CellAt(PtySession& session, int row, int column);
+// From now on, every change the program's output makes to the screen is looked at for
+// the text, so that a test can tell whether a terminal ever showed it: a frame soon
+// drawn over, or a screen left at once, shows as much as one that stays. Only changed
+// cells are written, so the output's bytes need not hold the text even when it shows.
+void WatchFor(PtySession& session, std::string text);
+// Whether a row has held the watched text since WatchFor.
+bool WasShown(const PtySession& session, std::string_view text);
 const TerminalState& Terminal(PtySession& session);
 // The terminal as a program must leave it: main screen, cursor shown, no mouse reports.
 bool Restored(PtySession& session);
