@@ -342,7 +342,9 @@ std::string DefaultQueue(Session& session, std::string& cause)
     }
     ipp_t* request = cups::ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
     cups::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
-    session.Resource = "/";
+    // The server itself answers for its default; assign() keeps g++ 12 from a false
+    // -Wrestrict of operator= with a literal.
+    session.Resource.assign(1, '/');
     ipp_t* answer = Exchange(session, request, cause);
     cups::ippDelete(request);
     std::string name = StringOf(answer, "printer-name", IPP_TAG_NAME);
