@@ -24,7 +24,6 @@ else()
     # Debian's flags with every hardening feature (bindnow is not on by default), less
     # the optimisation and debug flags, which stay the build type's, and less the
     # prefix map of the folder this runs in, which is set below for both folders.
-    set(HARDENING_FLAGS)
     foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
       execute_process(
         COMMAND ${CMAKE_COMMAND} -E env

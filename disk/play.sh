@@ -4,10 +4,11 @@
 # command that starts the game where the stand-in below is, and adds a line for each
 # "!" item. Any arguments go on to the launcher (/NOMOUSE, /VER).
 
+# >>> the launcher: `make disk` ships these lines as its own, which run the launcher
+# beside the script and no other, so that a disk never starts another game's.
 here=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
-
-# The launcher beside this script, as on a shipped disk; else the one built in the
-# repository, for the sample disk; else an installed one.
+# The launcher beside this script; else the one built in the repository, for the
+# sample disk; else an installed one.
 if [ -x "$here/vrshell" ]; then
     shell="$here/vrshell"
 elif [ -x "$here/../build/vrshell" ]; then
@@ -18,6 +19,7 @@ else
     echo "play.sh: no vrshell beside this script, in ../build or on PATH; build it with 'make build'." >&2
     exit 127
 fi
+# <<< the launcher
 
 # The launcher finds the items' texts in the current directory, as on the disk.
 cd "$here" || exit 1

@@ -6,6 +6,13 @@ include(GNUInstallDirs)
 # start script finds the installed vrshell on PATH. Whatever is installed without a
 # component goes into the package as well.
 install(TARGETS vrshell RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package's, cmake --install --strip) also leaves out the
+# compilers' names and versions, as Debian's own packages do.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vrshell\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
 install(FILES disk/INSTRUCT.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(PROGRAMS disk/play.sh DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES doc/vrshell.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
@@ -25,6 +32,8 @@ install(FILES ${CMAKE_BINARY_DIR}/debian/vrshell.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES packaging/lintian-overrides RENAME vrshell
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vrshell)
@@ -49,4 +58,12 @@ if(VRSHELL_CUPS)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libcups2)
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The files' dates in the package, read when the package is made (source-date.cmake).
+set(CPACK_VRSHELL_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/source-date.cmake)
 include(CPack)
+# The source release is `make dist`, the files git tracks: CPack's source package would
+# take the whole folder, build folders and all, so its target is not made.
+file(REMOVE ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/host.h"
 #include "platform/printer_faults.h"
+#include "platform/visible_text.h"
 
 namespace platform {
 
@@ -60,12 +61,13 @@ void CheckBreak()
 
 void FatalError(std::string_view what)
 {
-    // The line is put together without the heap, which may be what failed; a hook that
+    // The line is put together without the heap, which may be what failed; what it says
+    // may hold a setting (TERM) or a library's words, shown as visible text. A hook that
     // fails again ends the program without the hooks after it.
     constexpr std::string_view Prefix = "vrshell: ";
-    char line[256];
+    char line[512];
     size_t length = Prefix.copy(line, sizeof line);
-    length += what.copy(line + length, sizeof line - length - 1);
+    length = AppendVisible(what, line, length, sizeof line - 1);
     line[length++] = '\n';
     if (!Failing) {
         Failing = true;

@@ -1,21 +1,29 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input/events.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "platform/printer_faults.h"
+#include "platform/printer_wait.h"
 #include "platform/runtime.h"
 #include "printing/printer.h"
 #include "tests/support/environment.h"
@@ -39,6 +47,24 @@ std::string BytesOf(const std::string& path)
 }
 
 void Touch(const std::string& path, const std::string& bytes = "") { std::ofstream(path, std::ios::binary) << bytes; }
+
+// What the shell tells on standard error once it has ended.
+std::string ReportedFaults()
+{
+    std::FILE* capture = std::tmpfile();
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    dup2(fileno(capture), STDERR_FILENO);
+    platform::ReportPrinterFaults();
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, capture)) > 0;) text.append(chunk, n);
+    std::fclose(capture);
+    return text;
+}
 
 // The printer question, counted while it is on the screen, then answered.
 int Questions = 0;
@@ -416,6 +442,132 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     testing_support::CaseName());
 
+// Paths that can be written but are no printer: each is a printer that is not ready,
+// with the reason on standard error.
+struct RefusalCase {
+    const char* Name;
+    std::string Setting;
+    std::string Cause;
+};
+
+class PrinterRefusal : public PrinterTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PrinterRefusal, IsAPrinterNotReadyWithItsCause)
+{
+    StartWithPort(GetParam().Setting);
+    AnswerWithKey(KeyLowerN);
+    PrintLine("x");
+    EXPECT_TRUE(AbortFlag);
+    EXPECT_EQ(Questions, 1);
+    EXPECT_EQ(ReportedFaults(), "vrshell: printing to " + GetParam().Setting + " failed: " + GetParam().Cause + "\n");
+}
+
+const std::string KernelFile = "it is a file of the kernel, not a printer";
+
+INSTANTIATE_TEST_SUITE_P(Targets, PrinterRefusal,
+                         ::testing::Values(RefusalCase{"ProcFile", "/proc/self/oom_score_adj", KernelFile},
+                                           RefusalCase{"SysFile", "/sys/kernel/uevent_seqnum", KernelFile},
+                                           RefusalCase{"SysFolder", "/sys/class", KernelFile}),
+                         testing_support::CaseName());
+
+// A terminal of the test's own (a pseudo-terminal): the shell's when it is on standard
+// input, any other terminal (a serial printer) when it is not.
+class PrinterOnATerminal : public PrinterTest {
+protected:
+    int Master = -1, Terminal = -1, SavedInput = -1;
+    std::string TerminalPath;
+
+    void SetUp() override
+    {
+        Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(Master, 0);
+        ASSERT_EQ(grantpt(Master), 0);
+        ASSERT_EQ(unlockpt(Master), 0);
+        TerminalPath = ptsname(Master);
+        Terminal = open(TerminalPath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(Terminal, 0);
+        termios raw{};
+        ASSERT_EQ(tcgetattr(Terminal, &raw), 0);
+        cfmakeraw(&raw);
+        ASSERT_EQ(tcsetattr(Terminal, TCSANOW, &raw), 0);
+    }
+    void TearDown() override
+    {
+        if (SavedInput >= 0) {
+            dup2(SavedInput, STDIN_FILENO);
+            close(SavedInput);
+        }
+        close(Terminal);
+        close(Master);
+        PrinterTest::TearDown();
+    }
+    void PutOnStandardInput()
+    {
+        SavedInput = dup(STDIN_FILENO);
+        ASSERT_EQ(dup2(Terminal, STDIN_FILENO), STDIN_FILENO);
+    }
+    std::string Received()
+    {
+        std::string bytes;
+        char chunk[256];
+        pollfd ready{Master, POLLIN, 0};
+        while (poll(&ready, 1, 0) > 0) {
+            ssize_t n = read(Master, chunk, sizeof chunk);
+            if (n <= 0) break;
+            bytes.append(chunk, static_cast<size_t>(n));
+        }
+        return bytes;
+    }
+};
+
+// The printout would be written over the screen.
+TEST_F(PrinterOnATerminal, TheShellsOwnTerminalIsRefused)
+{
+    PutOnStandardInput();
+    for (const std::string& setting : {TerminalPath, std::string("/dev/stdin")}) {
+        StartWithPort(setting);
+        AnswerWithKey(KeyLowerN);
+        PrintLine("x");
+        EXPECT_EQ(Questions, 1) << setting;
+        EXPECT_EQ(ReportedFaults(),
+                  "vrshell: printing to " + setting + " failed: it is the terminal the shell is shown on\n");
+    }
+    EXPECT_EQ(Received(), "");
+}
+
+TEST_F(PrinterOnATerminal, AnotherTerminalIsAPrinter)
+{
+    StartWithPort(TerminalPath);
+    PrintLine("x");
+    EXPECT_FALSE(AbortFlag);
+    EXPECT_EQ(Received(), "x\r\n");
+    EXPECT_EQ(ReportedFaults(), "");
+}
+
+// What a print server says and what VRSHELL_LPT1 holds are told on standard error after
+// the shell ends: a title, a screen clear or a clipboard write (OSC 52) in them shows as
+// text.
+TEST_F(PrinterTest, AServersWordsReachStandardErrorWithTheirControlsVisible)
+{
+    platform::ForgetPrinterFaults();
+    platform::NotePrinterFault("cups:office", "the printer says \x1b]0;PWNED\x07\x1b[2J\x1b]52;c;cm0gLXJmIH4=\x07!");
+    const std::string reported = ReportedFaults();
+    EXPECT_EQ(reported.find_first_of("\x1b\x07"), std::string::npos) << reported;
+    EXPECT_EQ(reported,
+              "vrshell: printing to cups:office failed: the printer says "
+              "\\x1b]0;PWNED\\x07\\x1b[2J\\x1b]52;c;cm0gLXJmIH4=\\x07!\n");
+}
+
+TEST_F(PrinterTest, ASettingWithControlsIsEchoedWithThemVisible)
+{
+    StartWithPort(Directory + "/lpt\x1b]0;PWNED\x07\x1b[2J");
+    AnswerWithKey(KeyLowerN);
+    PrintLine("x");
+    EXPECT_EQ(Questions, 1);
+    EXPECT_EQ(ReportedFaults(), "vrshell: printing to " + Directory +
+                                    "/lpt\\x1b]0;PWNED\\x07\\x1b[2J failed: no such file or directory\n");
+}
+
 class PrinterFifo : public PrinterTest {
 protected:
     std::string Fifo = Directory + "/fifo";
@@ -466,6 +618,7 @@ TEST_F(PrinterFifo, AReaderThatWentAwayIsAFaultAndDoesNotEndTheShell)
 // a bounded wait, instead of hanging the shell.
 TEST_F(PrinterFifo, AReaderThatStopsReadingIsAFaultAfterABoundedWait)
 {
+    testing_support::EnvironmentSetting limit{"VRSHELL_TEST_STALL_LIMIT_MS", "1500"};
     AnswerWithKey(KeyLowerN);
     const std::string line(200, 'p');
     int lines = 0;
@@ -476,6 +629,42 @@ TEST_F(PrinterFifo, AReaderThatStopsReadingIsAFaultAfterABoundedWait)
     EXPECT_TRUE(AbortFlag);
     EXPECT_EQ(Questions, 1);
     EXPECT_EQ(Drain().substr(0, line.size() + 2), line + "\r\n") << "what the pipe took is kept";
+    EXPECT_EQ(ReportedFaults(), "vrshell: printing to " + Fifo + " failed: the printer took nothing for " +
+                                    platform::StallLimitText() + "\n");
+}
+
+// A slow printer: the pipe holds one page, and the reader takes a page at a time, a
+// sixth of the stall limit apart. A piece of fifteen pages, as a DOS program may write
+// at once, goes out in parts over more than twice the limit; since the printer took
+// some of it all along, that is no fault. A reader that comes late only makes the piece
+// take longer: its gaps stay far below the limit.
+TEST_F(PrinterFifo, AReaderThatTakesAPieceInPartsIsNoFault)
+{
+    testing_support::EnvironmentSetting limit{"VRSHELL_TEST_STALL_LIMIT_MS", "1500"};
+    const std::chrono::milliseconds gap(platform::StallLimitMs() / 6);
+    constexpr int Page = 4096;
+    ASSERT_EQ(fcntl(Reader, F_SETPIPE_SZ, Page), Page);
+    std::string piece;
+    for (int i = 0; piece.size() < 15 * Page; ++i) piece += std::to_string(i) + ' ';
+    piece.resize(15 * Page);
+    std::string taken;
+    std::atomic<bool> written{false};
+    std::thread slowReader([&] {
+        while (!written && taken.size() < piece.size()) {
+            std::this_thread::sleep_for(gap);
+            char chunk[Page];
+            ssize_t n = read(Reader, chunk, sizeof chunk);
+            if (n > 0) taken.append(chunk, static_cast<size_t>(n));
+        }
+    });
+    uint16_t result = platform::WriteFile(PrintChannel, piece.data(), static_cast<uint16_t>(piece.size()));
+    written = true;
+    slowReader.join();
+    taken += Drain();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(taken.size(), piece.size());
+    EXPECT_TRUE(taken == piece) << "every byte once, in order";
+    EXPECT_EQ(ReportedFaults(), "");
 }
 
 TEST_F(PrinterTest, ABreakPendingEndsTheShellAtTheNextWrite)

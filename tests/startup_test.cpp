@@ -159,6 +159,19 @@ TEST(StartUp, MemoryExhaustedEndsTheProgramWithoutAnException)
     EXPECT_EQ(CursorShape(), 0x0607);
 }
 
+// The line may carry a setting (TERM names the terminal that cannot show the screen):
+// its control characters reach the terminal only as text.
+TEST(StartUp, AFailureLineShowsTheControlsOfWhatItCarries)
+{
+    StartShell();
+    ::testing::internal::CaptureStderr();
+    int code = ExitCodeOf(
+        [] { platform::FatalError("this terminal (TERM=x\x1b]0;PWNED\x07\x1b[2J) cannot show a full screen"); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vrshell: this terminal (TERM=x\\x1b]0;PWNED\\x07\\x1b[2J) cannot show a full screen\n");
+    EXPECT_EQ(code, 254);
+}
+
 TEST(LeavingSequence, BlanksTheScreenInLightGrayOnBlack)
 {
     StartShell();

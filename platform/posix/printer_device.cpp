@@ -3,11 +3,16 @@
 #include "platform/printer_device.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/posix/cups_targets.h"
@@ -46,6 +51,53 @@ bool WaitWritable(int64_t stalledSince, std::string_view target)
     }
 }
 
+// The terminal that a terminal device really is: /dev/tty, /dev/tty0 and /dev/console
+// stand for another one, which TIOCGDEV names (in the kernel's encoding of a device).
+dev_t TerminalBehind(int fd, dev_t device)
+{
+    unsigned int real = 0;
+    if (ioctl(fd, TIOCGDEV, &real) != 0) return device;
+    return makedev((real >> 8) & 0xFFF, (real & 0xFF) | ((real >> 12) & 0xFFF00));
+}
+
+// A serial printer is a terminal device too; only the one the shell is shown on is
+// refused, since the printout would be written over the screen.
+bool IsShellsTerminal(int fd, const struct stat& info)
+{
+    if (!S_ISCHR(info.st_mode) || !isatty(fd)) return false;
+    struct stat controlling {};
+    if (stat("/dev/tty", &controlling) == 0 && info.st_rdev == controlling.st_rdev) return true;
+    dev_t device = TerminalBehind(fd, info.st_rdev);
+    for (int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat channel {};
+        if (isatty(standard) && fstat(standard, &channel) == 0 && TerminalBehind(standard, channel.st_rdev) == device)
+            return true;
+    }
+    return false;
+}
+
+// The kernel's own files (procfs, sysfs and what is mounted under /sys) are settings
+// of the system, which a printout written there could change. They are found by the
+// path, so that none of them is even opened.
+bool IsKernelFile(const std::string& path)
+{
+    constexpr unsigned long KernelFileSystems[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,      CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC,
+        TRACEFS_MAGIC,    SECURITYFS_MAGIC, BPF_FS_MAGIC,       EFIVARFS_MAGIC,      PSTOREFS_MAGIC};
+    struct statfs mounted {};
+    if (statfs(path.c_str(), &mounted) != 0) return false;
+    auto type = static_cast<unsigned long>(mounted.f_type);
+    for (unsigned long kernel : KernelFileSystems)
+        if (type == kernel) return true;
+    return false;
+}
+
+void OpenFailed(std::string_view target, std::string_view cause)
+{
+    NotePrinterFault(target, cause);
+    DeviceClose();
+}
+
 }  // namespace
 
 // Nothing is created: a missing path is a printer that is not connected, and a file
@@ -58,11 +110,18 @@ bool DeviceOpen(const std::string& path, std::string_view target)
         NotePrinterFault(target, "VRSHELL_LPT1 is empty");
         return false;
     }
+    if (IsKernelFile(path)) {
+        OpenFailed(target, "it is a file of the kernel, not a printer");
+        return false;
+    }
     Fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat info {};
     if (Fd < 0 || fstat(Fd, &info) != 0) {
-        NotePrinterFault(target, ErrorText(errno));
-        DeviceClose();
+        OpenFailed(target, ErrorText(errno));
+        return false;
+    }
+    if (IsShellsTerminal(Fd, info)) {
+        OpenFailed(target, "it is the terminal the shell is shown on");
         return false;
     }
     // A file takes every byte at once; only devices and FIFOs may have to be waited for.

@@ -26,12 +26,16 @@ std::string StringCap(const char* name)
 
 // A string with one numeric parameter, split around the number it expands to. Only
 // strings that expand to plain text around one decimal number qualify; one with
-// padding or with anything else that depends on the number is left unused.
+// padding or with anything else that depends on the number is left unused, as is one
+// that tiparm could not expand (it answers null when its memory runs out).
 NumberedString NumberedCap(const char* name)
 {
     std::string cap = StringCap(name);
     if (cap.empty() || cap.find("$<") != std::string::npos) return {};
-    auto expand = [&](int n) { return std::string(tiparm(cap.c_str(), n)); };
+    auto expand = [&](int n) {
+        const char* expanded = tiparm(cap.c_str(), n);
+        return expanded != nullptr ? std::string(expanded) : std::string();
+    };
     constexpr int Probe = 4321, Check = 7;
     std::string probed = expand(Probe);
     for (int offset : {0, 1}) {

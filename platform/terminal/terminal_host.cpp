@@ -152,9 +152,60 @@ void OnSignal(int number)
 constexpr int FatalSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGSYS,  SIGTRAP,   SIGPIPE,
                                 SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
 
+// ncurses ends the program itself when memory runs out while it reads terminfo: it
+// says "Out of memory" and exits with 1, which a start script takes for "start the
+// game", and a few of its paths go on with the null they got and crash. While it
+// reads, standard error is kept from it, and its exit or crash ends the program as
+// an internal failure does: one line of ours and 254. Nothing needs restoring yet.
+volatile sig_atomic_t ReadingTerminfo = 0;
+int HeldStandardError = -1;
+bool TerminfoExitGuarded = false;
+
+// Only async-signal-safe calls: it may run in a crash handler.
+void GiveBackStandardError()
+{
+    ReadingTerminfo = 0;
+    if (HeldStandardError < 0) return;
+    dup2(HeldStandardError, STDERR_FILENO);
+    close(HeldStandardError);
+    HeldStandardError = -1;
+}
+
+[[noreturn]] void EndWhileReadingTerminfo(const char* line)
+{
+    GiveBackStandardError();
+    WriteAll(STDERR_FILENO, line, std::strlen(line));
+    _exit(InternalFailureExitCode);
+}
+
+void OnExitWhileReadingTerminfo()
+{
+    if (ReadingTerminfo) EndWhileReadingTerminfo("vrshell: out of memory\n");
+}
+
+// Standard error goes to /dev/null while ncurses reads, when it can be held meanwhile.
+void KeepStandardErrorFromTerminfo()
+{
+    if (!TerminfoExitGuarded) TerminfoExitGuarded = std::atexit(OnExitWhileReadingTerminfo) == 0;
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    HeldStandardError = null >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : -1;
+    if (HeldStandardError >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+    ReadingTerminfo = 1;
+}
+
+TerminalCaps ReadTerminfo()
+{
+    KeepStandardErrorFromTerminfo();
+    TerminalCaps caps = ReadTerminalCaps(STDOUT_FILENO);
+    GiveBackStandardError();
+    return caps;
+}
+
 // Only async-signal-safe calls: give the terminal back, then die as the signal says.
 void OnFatalSignal(int number)
 {
+    if (ReadingTerminfo) EndWhileReadingTerminfo("vrshell: the terminal's description (terminfo) could not be read\n");
     if (FullScreen) {
         WriteAll(STDOUT_FILENO, RestoreBytes, RestoreLength);
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &Original);
@@ -443,10 +494,12 @@ void TakeInput(bool& handedOver)
 
 }  // namespace
 
+// The signal handlers come first: a crash of ncurses while it reads is a failure of ours.
 void HostStart()
 {
     HoldClosedStandardChannels();
-    Caps = ReadTerminalCaps(STDOUT_FILENO);
+    InstallSignalHandlers();
+    Caps = ReadTerminfo();
     Decoder = KeyDecoder{};
     Decoder.Utf8 = Caps.Utf8;
     Decoder.BackspaceIsCtrlH = Caps.BackspaceIsCtrlH;
@@ -463,7 +516,6 @@ void HostStart()
     setup.MouseDriver = Caps.Mouse;
     ResetMachine(setup);
     InitInputQueue();
-    InstallSignalHandlers();
 }
 
 void HostIdle()
@@ -524,11 +576,19 @@ void HostConsoleOutput(std::string_view cp437Text)
     if (FullScreen) return;
     if (StandardOutputClosed) FatalError("cannot write the text: standard output is closed");
     std::string text = ConsoleText(cp437Text, Caps.Utf8);
+    errno = 0;
     if (!WriteAll(STDOUT_FILENO, text.data(), text.size()))
-        FatalError(std::string("cannot write the text: ") + std::strerror(errno));
+        FatalError(std::string("cannot write the text: ") +
+                   (errno != 0 ? std::strerror(errno) : "standard output took nothing"));
 }
 
-void HostRestore() { LeaveFullScreen(); }
+// A failure of ours while ncurses reads (memory out in our own code) writes its line
+// to the real standard error.
+void HostRestore()
+{
+    GiveBackStandardError();
+    LeaveFullScreen();
+}
 
 void HostExit(int code)
 {

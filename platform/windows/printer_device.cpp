@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/dos.h"
 #include "platform/printer_faults.h"
 #include "platform/printer_wait.h"
@@ -32,6 +34,7 @@ bool FinishWrite(OVERLAPPED& overlapped, int64_t stalledSince, std::string_view 
     }
     bool finished = GetOverlappedResult(Port, &overlapped, &written, TRUE);
     if (!finished && waiting) NotePrinterFault(target, SystemErrorText(GetLastError()));
+    if (finished && waiting && written == 0) NotePrinterFault(target, "the printer took nothing");
     return finished && waiting && written > 0;
 }
 
@@ -49,6 +52,36 @@ bool WriteOnce(const uint8_t* bytes, DWORD count, int64_t stalledSince, std::str
     return false;
 }
 
+// The last part of a path as Windows finds a device by it: without a drive, and
+// without what follows a dot or a colon (CON.TXT and CON: are CON), in capitals.
+std::string DeviceName(const std::string& path)
+{
+    std::string name = path.substr(path.find_last_of("\\/") + 1);
+    if (name.size() >= 2 && name[1] == ':') name.erase(0, 2);
+    name = name.substr(0, name.find_first_of(".:"));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+// The console the shell is shown on is no printer: the printout would be written over
+// the screen. CON, CONOUT$ and CONIN$ name it, and a handle that answers as a console
+// is one whatever its name.
+bool NamesTheConsole(const std::string& path)
+{
+    std::string name = DeviceName(path);
+    return name == "CON" || name == "CONOUT$" || name == "CONIN$";
+}
+
+bool IsConsole(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+}
+
+constexpr const char* ConsoleRefused = "it is the console the shell is shown on";
+
 }  // namespace
 
 // Writes are overlapped, so that a port that takes nothing is waited for in slices.
@@ -59,12 +92,24 @@ bool DeviceOpen(const std::string& path, std::string_view target)
         NotePrinterFault(target, "VRSHELL_LPT1 is empty");
         return false;
     }
+    if (NamesTheConsole(path)) {
+        NotePrinterFault(target, ConsoleRefused);
+        return false;
+    }
     if (Written == nullptr) Written = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (Written == nullptr) {
+        NotePrinterFault(target, SystemErrorText(GetLastError()));
+        return false;
+    }
     Port =
         CreateFileW(WideFromSystem(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (Port == INVALID_HANDLE_VALUE || Written == nullptr) {
+    if (Port == INVALID_HANDLE_VALUE) {
         NotePrinterFault(target, SystemErrorText(GetLastError()));
+        return false;
+    }
+    if (IsConsole(Port)) {
+        NotePrinterFault(target, ConsoleRefused);
         DeviceClose();
         return false;
     }

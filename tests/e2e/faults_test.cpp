@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +88,54 @@ TEST(FileSizeLimit, WhilePrintingToAFileAsksTryAgain)
     ASSERT_TRUE(e2e::BackInTheViewer(session)) << e2e::ScreenText(session);
     ASSERT_TRUE(e2e::LeaveViewerAndMenu(session)) << e2e::ScreenText(session);
 }
+
+struct RefusedPrinterCase {
+    const char* Name;
+    std::function<std::string(const std::string& disk)> Setting;
+    std::function<std::string(const std::string& disk)> Line;  // on standard error after the screen
+};
+
+class RefusedPrinters : public ::testing::TestWithParam<RefusedPrinterCase> {};
+
+// A printout to the shell's own terminal would be written over the screen, and a
+// setting may hold controls that would act on the terminal when it is named: the
+// printer is not ready, and the line that says why is only text.
+TEST_P(RefusedPrinters, AreNotReadyAndTheirLineActsOnNothing)
+{
+    e2e::DiskCopy disk;
+    ASSERT_FALSE(disk.Path.empty());
+    const std::string setting = GetParam().Setting(disk.Path.string());
+    e2e::PtySession session;
+    ASSERT_TRUE(e2e::OpenInstructions(session, disk.Path.string(), {"VRSHELL_LPT1=" + setting}))
+        << e2e::ScreenText(session);
+    ASSERT_TRUE(e2e::PressF5AndGo(session)) << e2e::ScreenText(session);
+    ASSERT_TRUE(e2e::WaitForText(session, e2e::PrinterQuestion)) << e2e::Describe(session);
+    e2e::Send(session, "n");
+    ASSERT_TRUE(e2e::BackInTheViewer(session)) << e2e::ScreenText(session);
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(session)) << e2e::ScreenText(session);
+    const std::string after = e2e::WrittenAfterTheScreen(session);
+    EXPECT_EQ(after, GetParam().Line(disk.Path.string()) + "\r\n");
+    EXPECT_EQ(after.find_first_of("\x1b\x07"), std::string::npos);
+    EXPECT_EQ(e2e::Terminal(session).TitleChanges, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, RefusedPrinters,
+    ::testing::Values(
+        RefusedPrinterCase{"TheShellsOwnTerminal", [](const std::string&) { return std::string("/dev/tty"); },
+                           [](const std::string&) {
+                               return std::string(
+                                   "vrshell: printing to /dev/tty failed: it is the terminal the shell is shown on");
+                           }},
+        RefusedPrinterCase{
+            "ASettingWithControls",
+            [](const std::string& disk) { return disk + "/lpt\x1b]0;PWNED\x07\x1b[2J\x1b]52;c;eA==\x07"; },
+            [](const std::string& disk) {
+                return "vrshell: printing to " + disk +
+                       "/lpt\\x1b]0;PWNED\\x07\\x1b[2J\\x1b]52;c;eA==\\x07 failed: no such file or "
+                       "directory";
+            }}),
+    testing_support::CaseName());
 
 struct SmallExitCase {
     const char* Name;

@@ -1,10 +1,12 @@
 // The sample disk's start script, run with a stand-in launcher that reports where it
 // was found and ends with a chosen code: which launcher the script starts, and what
-// it does with each code the launcher gives.
+// it does with each code the launcher gives; and the script that a disk assembled
+// from it ships, which starts the disk's own launcher or none.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +89,71 @@ TEST_F(PlayScript, WithoutALauncherSaysSoAndEndsWith127)
     EXPECT_EQ(result.Err,
               "play.sh: no vrshell beside this script, in ../build or on PATH; build it with 'make build'.\n");
 }
+
+// The start script of a disk that `make disk` assembled from the sample's description
+// and script, with launchers of other games in ../build and on PATH, as on a machine
+// where vrshell is installed: the disk runs its own launcher or none.
+class ShippedPlayScript : public PlayScript {
+protected:
+    void SetUp() override
+    {
+        PlayScript::SetUp();
+        PlaceLauncher("disk");
+        RunResult assembled =
+            tools_testing::Run({DISK_DESCRIPTION_TOOL, "assemble", VRSHELL_SOURCE_DIR "/disk/disk.txt",
+                                (Scratch.Path / "disk" / "vrshell").string(), (Scratch.Path / "disk").string()},
+                               Scratch.Path, Scratch.Path / "assemble");
+        ASSERT_EQ(assembled.ExitCode, 0) << assembled.Err;
+        PlaceLauncher("build");
+        PlaceLauncher("bin");
+    }
+};
+
+struct ShippedLauncher {
+    const char* Name;
+    std::function<void(const fs::path& launcher)> Change;
+    int ExitCode;
+    std::string Out, Err;
+};
+
+class ShippedLaunchers : public ShippedPlayScript, public ::testing::WithParamInterface<ShippedLauncher> {};
+
+TEST_P(ShippedLaunchers, OnlyTheOneBesideTheScriptRuns)
+{
+    const ShippedLauncher& c = GetParam();
+    c.Change(Scratch.Path / "disk" / "vrshell");
+    RunResult result = Play(0, {"/NOMOUSE"});
+    EXPECT_EQ(result.ExitCode, c.ExitCode);
+    std::string out = c.Out;
+    if (!out.empty()) out.replace(out.find("DISK"), 4, (Scratch.Path / "disk").string());
+    EXPECT_EQ(result.Out, out);
+    EXPECT_EQ(result.Err, c.Err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launchers, ShippedLaunchers,
+    ::testing::Values(ShippedLauncher{"Beside", [](const fs::path&) {}, 0,
+                                      "launcher in disk run in DISK with /NOMOUSE\n", ""},
+                      ShippedLauncher{"Missing", [](const fs::path& launcher) { fs::remove(launcher); }, 127, "",
+                                      "play.sh: this disk's launcher vrshell is missing.\n"},
+                      ShippedLauncher{"ALinkToNothing",
+                                      [](const fs::path& launcher) {
+                                          fs::remove(launcher);
+                                          fs::create_symlink("gone", launcher);
+                                      },
+                                      127, "", "play.sh: this disk's launcher vrshell is missing.\n"},
+                      ShippedLauncher{"NotExecutable",
+                                      [](const fs::path& launcher) {
+                                          fs::permissions(launcher, fs::perms::owner_read | fs::perms::owner_write);
+                                      },
+                                      127, "", "play.sh: this disk's launcher vrshell is not executable.\n"},
+                      ShippedLauncher{"AFolder",
+                                      [](const fs::path& launcher) {
+                                          fs::remove(launcher);
+                                          fs::create_directories(launcher);
+                                      },
+                                      127, "", "play.sh: this disk's launcher vrshell is not executable.\n"}),
+    testing_support::CaseName());
 
 struct LauncherAnswer {
     const char* Name;

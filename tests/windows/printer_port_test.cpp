@@ -12,14 +12,17 @@
 
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "platform/printer_faults.h"
 #include "platform/printer_port.h"
 #include "tests/support/environment.h"
+#include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace platform;
+using testing_support::PrintTo;
 
 std::string BytesOf(const fs::path& path)
 {
@@ -127,6 +130,32 @@ TEST_F(PrinterPort, ADeviceThatTakesNothingFaultsAfterTheStallLimit)
     EXPECT_EQ(Write(std::string(8192, 'x')), ErrorWriteFault);
     CloseHandle(pipe);
 }
+
+struct ConsoleCase {
+    const char* Name;
+    const char* Setting;
+};
+
+class ConsoleAsPrinter : public PrinterPort, public ::testing::WithParamInterface<ConsoleCase> {};
+
+// The console the shell is shown on is no printer: the printout would be written over
+// the screen. It is a printer that is not ready, with the reason on standard error.
+TEST_P(ConsoleAsPrinter, IsNotReadyWithItsCause)
+{
+    Open(GetParam().Setting);
+    EXPECT_EQ(Write("text\r\n"), ErrorWriteFault);
+    ::testing::internal::CaptureStderr();
+    ReportPrinterFaults();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("vrshell: printing to ") + GetParam().Setting +
+                                                            " failed: it is the console the shell is shown on\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ConsoleAsPrinter,
+                         ::testing::Values(ConsoleCase{"Con", "CON"}, ConsoleCase{"WithAnExtension", "con.txt"},
+                                           ConsoleCase{"WithAColon", "Con:"}, ConsoleCase{"Output", "CONOUT$"},
+                                           ConsoleCase{"Input", "conin$"}, ConsoleCase{"DevicePath", "\\\\.\\CON"},
+                                           ConsoleCase{"InAFolder", "C:\\print\\CON"}),
+                         testing_support::CaseName());
 
 TEST_F(PrinterPort, AnUnknownSpoolerPrinterFaultsAndLeavesNoJob)
 {
