@@ -44,8 +44,6 @@ struct Job {
     // may be as large as the file it prints.
     std::FILE* Printout = nullptr;
     long Delivered = 0;
-    // Faults of a look-up whose failure has another way out are not told.
-    bool Quiet = false;
 };
 
 Job Current;
@@ -55,10 +53,7 @@ std::string TargetName(const Job& job)
     return job.Setting == CupsPrefix ? "the CUPS default destination" : job.Setting;
 }
 
-void NoteFault(const Job& job, std::string_view cause)
-{
-    if (!job.Quiet) NotePrinterFault(TargetName(job), cause);
-}
+void NoteFault(const Job& job, std::string_view cause) { NotePrinterFault(TargetName(job), cause); }
 
 // What a request was doing when its limit passed.
 std::string StallCause(const AgentAnswer& answer)
@@ -76,6 +71,8 @@ std::string StallCause(const AgentAnswer& answer)
                             : "the print server answered nothing for " + limit;
 }
 
+bool Done(const AgentAnswer& answer) { return answer.Wait == WaitState::Waiting && answer.Reply == AgentReply::Done; }
+
 // A request the user stopped with Esc is no fault.
 bool Answered(const Job& job, const AgentAnswer& answer)
 {
@@ -84,7 +81,7 @@ bool Answered(const Job& job, const AgentAnswer& answer)
         NoteFault(job, StallCause(answer));
     else if (answer.Reply == AgentReply::Fault)
         NoteFault(job, answer.Text);
-    return answer.Wait == WaitState::Waiting && answer.Reply == AgentReply::Done;
+    return Done(answer);
 }
 
 AgentMessage Request(AgentCommand command, std::string text = "", int32_t number = 0)
@@ -133,7 +130,7 @@ void CancelJob(const Job& job)
     if (!StartAgent(canceller)) return;
     int64_t since = PrinterClockMs();
     AgentAnswer found = AskAgent(canceller, FindRequest(job), since, CancelLimitMs, EscRule::Ignored);
-    if (found.Wait == WaitState::Waiting && found.Reply == AgentReply::Done)
+    if (Done(found))
         AskAgent(canceller, Request(AgentCommand::Cancel, "", job.Id), since, CancelLimitMs, EscRule::Ignored);
     StopAgent(canceller);
 }
@@ -280,19 +277,17 @@ void SpoolerSelect(std::string_view setting)
     Current.Resource.clear();
 }
 
-// Without a default the printout goes to the parallel port, which is no fault. A stop
-// meanwhile selects the spooler all the same, whose write then brings the stop to the
-// printing module instead of the port taking the printout.
+// Without a default the printout goes to the parallel port, which is no fault, so the
+// look-up's faults are not told. A stop meanwhile selects the spooler all the same,
+// whose write then brings the stop to the printing module instead of the port taking
+// the printout.
 bool SpoolerSelectDefault()
 {
     SpoolerSelect(CupsPrefix);
-    Current.Quiet = true;
-    bool started = StartAgent(Current.Worker);
-    AgentAnswer answer;
-    if (started)
-        answer = AskAgent(Current.Worker, FindRequest(Current), PrinterClockMs(), StallLimitMs(), EscRule::Stops);
-    Current.Quiet = false;
-    if (started && Answered(Current, answer)) {
+    if (!StartAgent(Current.Worker)) return false;
+    AgentAnswer answer =
+        AskAgent(Current.Worker, FindRequest(Current), PrinterClockMs(), StallLimitMs(), EscRule::Stops);
+    if (Done(answer)) {
         KeepWhere(Current, answer.Text);
         return true;
     }
