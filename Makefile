@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 # The version the source release is named after, as CMakeLists.txt reads it.
 DIST_VERSION = $(shell sed -n 's/^version:[ \t]*\([0-9.]*\).*/\1/p' disk/disk.txt)
 
-.PHONY: run test build windows install deb disk dist bench packages clean
+.PHONY: run test build windows web install deb disk dist bench packages clean
 
 build:
 	@$(PACKAGES) .ci/packages-build
@@ -30,6 +30,23 @@ windows:
 	@$(PACKAGES) .ci/packages-build .ci/packages-windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINDOWS_BUILD) -j$(JOBS) --target vrshell
+
+# The shell in a web page, built with emscripten into $(WEB_BUILD): vrshell.js,
+# vrshell.wasm, the sample index.html and the sample disk's texts, a folder to serve as
+# it is. With DISK, the page of that description, built in $(BUILD)/web-disk; with
+# DEST, the page's files are put into the folder DEST.
+WEB_BUILD ?= $(BUILD)/web
+WEB_DISK_BUILD = $(if $(DISK),$(BUILD)/web-disk,$(WEB_BUILD))
+web:
+	@if [ -n $(call shell_word,$(DISK)) ] && [ -z $(call shell_word,$(DEST)) ]; then \
+		echo "usage: make web [DISK=path/to/description DEST=folder]" >&2; exit 2; fi
+	@$(PACKAGES) .ci/packages-build .ci/packages-web
+	$(if $(DISK),@$(MAKE) -s --no-print-directory $(DISK_TOOL))
+	$(if $(DISK),@$(DISK_TOOL) check $(call shell_word,$(call caller_path,$(DISK))))
+	cmake -S . -B $(WEB_DISK_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCMAKE_BUILD_TYPE=Release \
+		$(if $(DISK),-DVRSHELL_DISK=$(call shell_word,$(call caller_path,$(DISK)))) \
+		-DVRSHELL_WEB_DEST=$(if $(DEST),$(call shell_word,$(call caller_path,$(DEST))))
+	cmake --build $(WEB_DISK_BUILD) -j$(JOBS) --target $(if $(DEST),web_disk,vrshell)
 
 # Every test: the Linux build's, then the Windows build's under wine; the Linux
 # tests also run the Windows build's vrshell.exe under wine in tmux. tests/run-suite
