@@ -4,6 +4,7 @@
 #include "input/mouse.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/error_tone.h"
 
 namespace input {
 
@@ -138,10 +139,10 @@ void RestoreHotZones(HotZoneSlot& slot)
 
 void Beep()
 {
-    platform::Tone(880);
-    platform::Delay(60);
-    platform::Tone(440);
-    platform::Delay(60);
+    platform::Tone(platform::BeepHighHz);
+    platform::Delay(platform::BeepNoteMs);
+    platform::Tone(platform::BeepLowHz);
+    platform::Delay(platform::BeepNoteMs);
     platform::Silence();
 }
 

@@ -7,14 +7,13 @@ namespace input {
 
 namespace {
 
-constexpr uint8_t KeyboardInterrupt = 0x16;
 constexpr uint8_t CtrlAndAlt = platform::CtrlFlag | platform::AltFlag;
 
 platform::Registers CallKeyboard(uint8_t function)
 {
     platform::Registers r{};
     r.AH = function;
-    platform::Interrupt(KeyboardInterrupt, r);
+    platform::Interrupt(platform::KeyboardInterrupt, r);
     return r;
 }
 
@@ -22,9 +21,9 @@ platform::Registers CallKeyboard(uint8_t function)
 
 uint16_t PollKey()
 {
-    if (CallKeyboard(0x01).Flags & platform::ZeroFlag) return 0;
-    uint16_t code = CallKeyboard(0x00).AX;
-    if ((CallKeyboard(0x02).AL & CtrlAndAlt) == CtrlAndAlt) code |= CtrlAltBit;
+    if (CallKeyboard(platform::KeyboardKeyWaiting).Flags & platform::ZeroFlag) return 0;
+    uint16_t code = CallKeyboard(platform::KeyboardReadKey).AX;
+    if ((CallKeyboard(platform::KeyboardShiftFlags).AL & CtrlAndAlt) == CtrlAndAlt) code |= CtrlAltBit;
     return code;
 }
 

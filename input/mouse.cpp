@@ -12,14 +12,13 @@ int16_t MouseX, MouseY;
 
 namespace {
 
-constexpr uint8_t MouseInterrupt = 0x33;
-constexpr uint16_t MouseVectorOffset = 0x33 * 4;  // offset word, then segment word
+constexpr uint16_t MouseVectorOffset = platform::MouseInterrupt * 4;  // offset word, then segment word
 
 platform::Registers CallDriver(uint16_t function)
 {
     platform::Registers r{};
     r.AX = function;
-    platform::Interrupt(MouseInterrupt, r);
+    platform::Interrupt(platform::MouseInterrupt, r);
     return r;
 }
 
@@ -48,7 +47,7 @@ void InitMouse()
 void GetMouseState(uint16_t& buttons, int16_t& x, int16_t& y)
 {
     if (!MousePresent) return;
-    platform::Registers r = CallDriver(0x0003);
+    platform::Registers r = CallDriver(platform::MouseReadState);
     buttons = r.BX;
     x = static_cast<int16_t>(r.CX);
     y = static_cast<int16_t>(r.DX);
@@ -59,22 +58,22 @@ void GetMouseState(uint16_t& buttons, int16_t& x, int16_t& y)
 void ShowPointer()
 {
     if (!MousePresent || PointerVisible) return;
-    CallDriver(0x0001);
+    CallDriver(platform::MouseShowPointer);
     PointerVisible = true;
 }
 
 void HidePointer()
 {
     if (!MousePresent || !PointerVisible) return;
-    CallDriver(0x0002);
+    CallDriver(platform::MouseHidePointer);
     PointerVisible = false;
 }
 
 void ReleaseTimeSlice()
 {
     platform::Registers r{};
-    r.AX = 0x1680;
-    platform::Interrupt(0x2F, r);
+    r.AX = platform::MultiplexReleaseTimeSlice;
+    platform::Interrupt(platform::MultiplexInterrupt, r);
 }
 
 void WaitButtonsUp()

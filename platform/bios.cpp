@@ -42,27 +42,31 @@ void SetVector(uint8_t number, uint16_t segment, uint16_t offset)
     PokeWord(0, static_cast<uint16_t>(number * 4 + 2), segment);
 }
 
+// 16 KiB of text pages, all of them spaces in light gray on black.
 void ClearScreenMemory(uint16_t segment)
 {
-    for (uint16_t cell = 0; cell < 0x4000; cell += 2) PokeWord(segment, cell, 0x0720);
+    constexpr uint16_t PagesBytes = 0x4000, BlankCell = 0x0720;
+    for (uint16_t cell = 0; cell < PagesBytes; cell += 2) PokeWord(segment, cell, BlankCell);
 }
+
+bool SpeakerGated() { return (Port61 & SpeakerGates) == SpeakerGates; }
 
 void SpeakerChanged()
 {
-    bool sounding = (Port61 & 0x03) == 0x03 && SpeakerDivisor != 0;
+    bool sounding = SpeakerGated() && SpeakerDivisor != 0;
     if (sounding)
         HostTone(TimerClock / SpeakerDivisor);
     else
         HostSilence();
 }
 
-// INT 10h 06h/07h: scroll the window (CH,CL)-(DH,DL) by AL rows, AL = 0 blanks it.
+// VideoScrollUp and VideoScrollDown: scroll the window (CH,CL)-(DH,DL) by AL rows, AL = 0 blanks it.
 void ScrollWindow(const Registers& r, bool up)
 {
     uint16_t segment = ActiveScreenSegment();
     int cols = BdaByte(ColumnsOffset);
     int rows = BdaByte(RowsOffset) + 1;
-    if (rows == 1) rows = 25;
+    if (rows == 1) rows = TextScreenRows;
     int top = r.CH, left = r.CL;
     int bottom = std::min<int>(r.DH, rows - 1), right = std::min<int>(r.DL, cols - 1);
     if (top > bottom || left > right) return;
@@ -80,55 +84,55 @@ void ScrollWindow(const Registers& r, bool up)
     }
 }
 
-void VideoBios(Registers& r)
+void VideoService(Registers& r)
 {
     switch (r.AH) {
-    case 0x00:  // set mode
-        PokeByte(BiosDataSegment, VideoModeOffset, r.AL & 0x7F);
-        PokeByte(BiosDataSegment, ColumnsOffset, 80);
-        if (!(r.AL & 0x80)) ClearScreenMemory(ActiveScreenSegment());
+    case VideoSetMode:
+        PokeByte(BiosDataSegment, VideoModeOffset, r.AL & ~ModeKeepsMemory);
+        PokeByte(BiosDataSegment, ColumnsOffset, TextScreenColumns);
+        if (!(r.AL & ModeKeepsMemory)) ClearScreenMemory(ActiveScreenSegment());
         PokeWord(BiosDataSegment, CursorPositionOffset, 0);
         break;
-    case 0x01:
+    case VideoSetCursorShape:
         PokeByte(BiosDataSegment, CursorStartLineOffset, r.CH);
         PokeByte(BiosDataSegment, CursorEndLineOffset, r.CL);
         break;
-    case 0x02:
+    case VideoSetCursorPosition:
         if (r.BH == 0) {
             PokeByte(BiosDataSegment, CursorPositionOffset, r.DL);
             PokeByte(BiosDataSegment, CursorPositionOffset + 1, r.DH);
         }
         break;
-    case 0x03:
+    case VideoReadCursor:
         r.CH = BdaByte(CursorStartLineOffset);
         r.CL = BdaByte(CursorEndLineOffset);
         r.DL = BdaByte(CursorPositionOffset);
         r.DH = BdaByte(CursorPositionOffset + 1);
         break;
-    case 0x06: ScrollWindow(r, true); break;
-    case 0x07: ScrollWindow(r, false); break;
-    case 0x0F:
+    case VideoScrollUp: ScrollWindow(r, true); break;
+    case VideoScrollDown: ScrollWindow(r, false); break;
+    case VideoReadMode:
         r.AL = BdaByte(VideoModeOffset);
         r.AH = BdaByte(ColumnsOffset);
         r.BH = 0;
         break;
-    case 0x1A:
-        if (r.AL != 0x00) break;
+    case VideoDisplayCombination:
+        if (r.AL != ReadDisplayCombination) break;
         ++Counters.AdapterProbes;
         if (Setup.Display == Adapter::Vga) {
-            r.AL = 0x1A;
-            r.BX = Setup.VideoMode == 7 ? 0x0007 : 0x0008;
+            r.AL = DisplayCombinationKnown;
+            r.BX = Setup.VideoMode == MonoTextMode ? VgaMonoDisplay : VgaColorDisplay;
         }
         if (Setup.Display == Adapter::Mcga) {
-            r.AL = 0x1A;
-            r.BX = Setup.VideoMode == 7 ? 0x000B : 0x000C;
+            r.AL = DisplayCombinationKnown;
+            r.BX = Setup.VideoMode == MonoTextMode ? McgaMonoDisplay : McgaColorDisplay;
         }
         break;
-    case 0x12:
-        if (r.BL != 0x10) break;
+    case VideoAlternateSelect:
+        if (r.BL != ReturnEgaInformation) break;
         ++Counters.AdapterProbes;
         if (Setup.Display == Adapter::Ega || Setup.Display == Adapter::Vga) {
-            r.BH = Setup.VideoMode == 7 ? 1 : 0;
+            r.BH = Setup.VideoMode == MonoTextMode ? 1 : 0;
             r.BL = 3;  // 256 KiB of video memory
             r.CX = 0x0009;
         }
@@ -137,18 +141,18 @@ void VideoBios(Registers& r)
     }
 }
 
-void KeyboardBios(Registers& r)
+void KeyboardService(Registers& r)
 {
     uint16_t head = Bda(KeyboardHeadOffset);
     switch (r.AH) {
-    case 0x00:
+    case KeyboardReadKey:
         while (KeyBufferEmpty()) HostIdle();
         head = Bda(KeyboardHeadOffset);
         r.AX = Bda(head);
         PokeByte(BiosDataSegment, KeyboardFlagsOffset, KeyFlags[(head - KeyboardBufferStart) / 2]);
         PokeWord(BiosDataSegment, KeyboardHeadOffset, NextSlot(head));
         break;
-    case 0x01:
+    case KeyboardKeyWaiting:
         if (KeyBufferEmpty()) {
             r.Flags |= ZeroFlag;
         } else {
@@ -156,24 +160,24 @@ void KeyboardBios(Registers& r)
             r.AX = Bda(head);
         }
         break;
-    case 0x02: r.AL = BdaByte(KeyboardFlagsOffset); break;
+    case KeyboardShiftFlags: r.AL = BdaByte(KeyboardFlagsOffset); break;
     default: break;
     }
 }
 
-void MouseInterrupt(Registers& r)
+void MouseService(Registers& r)
 {
     ++Counters.MouseCalls;
     switch (r.AX) {
-    case 0x0001:
+    case MouseShowPointer:
         ++Counters.ShowPointerCalls;
         if (MouseDriver.ShowCount < 0) ++MouseDriver.ShowCount;
         break;
-    case 0x0002:
+    case MouseHidePointer:
         ++Counters.HidePointerCalls;
         --MouseDriver.ShowCount;
         break;
-    case 0x0003:
+    case MouseReadState:
         r.BX = MouseDriver.Buttons;
         r.CX = static_cast<uint16_t>(MouseDriver.X);
         r.DX = static_cast<uint16_t>(MouseDriver.Y);
@@ -187,15 +191,15 @@ void MouseInterrupt(Registers& r)
 void Interrupt(uint8_t number, Registers& regs)
 {
     switch (number) {
-    case 0x10: VideoBios(regs); break;
-    case 0x16: KeyboardBios(regs); break;
-    case 0x2F:
-        if (regs.AX == 0x1680) {
+    case VideoInterrupt: VideoService(regs); break;
+    case KeyboardInterrupt: KeyboardService(regs); break;
+    case MultiplexInterrupt:
+        if (regs.AX == MultiplexReleaseTimeSlice) {
             HostIdle();
             regs.AL = 0;
         }
         break;
-    case 0x33: MouseInterrupt(regs); break;
+    case MouseInterrupt: MouseService(regs); break;
     default: break;
     }
 }
@@ -204,13 +208,13 @@ uint8_t InPort(uint16_t port)
 {
     ++Counters.PortReads;
     switch (port) {
-    case 0x3DA: {
+    case CrtStatusPort: {
         uint8_t before = RetraceBit;
-        RetraceBit ^= 1;
-        if (before == 0 && RetraceBit == 1) ++Counters.RetraceWaits;
+        RetraceBit ^= HorizontalRetrace;
+        if (before == 0 && RetraceBit == HorizontalRetrace) ++Counters.RetraceWaits;
         return RetraceBit;
     }
-    case 0x61: return Port61;
+    case SpeakerPort: return Port61;
     default: return 0xFF;
     }
 }
@@ -218,19 +222,19 @@ uint8_t InPort(uint16_t port)
 void OutPort(uint16_t port, uint8_t value)
 {
     switch (port) {
-    case 0x43: DivisorHighNext = false; break;
-    case 0x42:
+    case TimerControlPort: DivisorHighNext = false; break;
+    case TimerChannel2Port:
         if (DivisorHighNext)
             SpeakerDivisor = static_cast<uint16_t>((SpeakerDivisor & 0x00FF) | value << 8);
         else
             SpeakerDivisor = static_cast<uint16_t>((SpeakerDivisor & 0xFF00) | value);
         DivisorHighNext = !DivisorHighNext;
-        if (!DivisorHighNext && (Port61 & 0x03) == 0x03) SpeakerChanged();
+        if (!DivisorHighNext && SpeakerGated()) SpeakerChanged();
         break;
-    case 0x61: {
-        bool was = (Port61 & 0x03) == 0x03;
+    case SpeakerPort: {
+        bool was = SpeakerGated();
         Port61 = value;
-        if (was != ((Port61 & 0x03) == 0x03)) SpeakerChanged();
+        if (was != SpeakerGated()) SpeakerChanged();
         break;
     }
     default: break;
@@ -248,16 +252,19 @@ void ResetMachine(const MachineSetup& setup)
     PokeByte(BiosSegment, IretOffset, IretOpcode);
     for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), BiosSegment, IretOffset);
     if (setup.MouseDriver) {
-        PokeByte(BiosSegment, MouseDriverOffset, 0xEB);  // a jump: anything but an IRET
-        SetVector(0x33, BiosSegment, MouseDriverOffset);
+        constexpr uint8_t JumpOpcode = 0xEB;  // anything but an IRET
+        PokeByte(BiosSegment, MouseDriverOffset, JumpOpcode);
+        SetVector(MouseInterrupt, BiosSegment, MouseDriverOffset);
     }
     PokeWord(BiosDataSegment, KeyboardHeadOffset, KeyboardBufferStart);
     PokeWord(BiosDataSegment, KeyboardTailOffset, KeyboardBufferStart);
     PokeByte(BiosDataSegment, VideoModeOffset, setup.VideoMode);
-    PokeByte(BiosDataSegment, ColumnsOffset, 80);
+    PokeByte(BiosDataSegment, ColumnsOffset, TextScreenColumns);
     PokeByte(BiosDataSegment, RowsOffset, setup.RowByte);
-    PokeByte(BiosDataSegment, CursorStartLineOffset, setup.VideoMode == 7 ? 11 : 6);
-    PokeByte(BiosDataSegment, CursorEndLineOffset, setup.VideoMode == 7 ? 12 : 7);
+    // The BIOS's underline cursor: the character cell's last two scan lines.
+    const bool mono = setup.VideoMode == MonoTextMode;
+    PokeByte(BiosDataSegment, CursorStartLineOffset, mono ? 11 : 6);
+    PokeByte(BiosDataSegment, CursorEndLineOffset, mono ? 12 : 7);
     ClearScreenMemory(MonoSegment);
     ClearScreenMemory(ColorSegment);
     MouseDriver = MouseDriverState{};
@@ -272,7 +279,10 @@ void ResetMachine(const MachineSetup& setup)
 
 const MachineSetup& CurrentSetup() { return Setup; }
 
-uint16_t ActiveScreenSegment() { return PeekByte(BiosDataSegment, VideoModeOffset) == 7 ? MonoSegment : ColorSegment; }
+uint16_t ActiveScreenSegment()
+{
+    return PeekByte(BiosDataSegment, VideoModeOffset) == MonoTextMode ? MonoSegment : ColorSegment;
+}
 
 bool PushKey(uint16_t code, uint8_t shiftFlags)
 {

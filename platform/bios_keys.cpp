@@ -47,7 +47,7 @@ constexpr int TableSize = 0x54;
 constexpr std::array<KeyCodes, TableSize> BuildTable()
 {
     std::array<KeyCodes, TableSize> t{};
-    t[0x01] = {0x011B, 0x011B, 0x011B, 0};  // Esc
+    t[0x01] = {EscKeyCode, EscKeyCode, EscKeyCode, 0};
     t[0x02] = Digit(0x02, '1', '!');
     t[0x03] = Digit(0x03, '2', '@', 0x0300);
     t[0x04] = Digit(0x04, '3', '#');

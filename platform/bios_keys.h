@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// Esc, alone or with Shift or Ctrl: the key that stops every wait.
+constexpr uint16_t EscKeyCode = 0x011B;
+
 enum class KeyForm : uint8_t { Plain, Shift, Ctrl, Alt };
 
 uint16_t BiosKeyCode(uint8_t scanCode, KeyForm form);

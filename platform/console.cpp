@@ -19,14 +19,14 @@ uint8_t ScreenColumns() { return PeekByte(BiosDataSegment, ColumnsOffset); }
 uint8_t ScreenRowCount()
 {
     uint8_t rows = static_cast<uint8_t>(PeekByte(BiosDataSegment, RowsOffset) + 1);
-    return rows == 1 ? 25 : rows;
+    return rows == 1 ? TextScreenRows : rows;
 }
 
 void ReadCursor(uint8_t& col, uint8_t& row)
 {
     Registers r{};
-    r.AH = 0x03;
-    Interrupt(0x10, r);
+    r.AH = VideoReadCursor;
+    Interrupt(VideoInterrupt, r);
     col = r.DL;
     row = r.DH;
 }
@@ -34,10 +34,10 @@ void ReadCursor(uint8_t& col, uint8_t& row)
 void SetCursor(uint8_t col, uint8_t row)
 {
     Registers r{};
-    r.AH = 0x02;
+    r.AH = VideoSetCursorPosition;
     r.DH = row;
     r.DL = col;
-    Interrupt(0x10, r);
+    Interrupt(VideoInterrupt, r);
 }
 
 void ScrollWindowRows(uint8_t function, uint8_t fromRow)
@@ -50,7 +50,7 @@ void ScrollWindowRows(uint8_t function, uint8_t fromRow)
     r.CL = WindowLeft;
     r.DH = WindowBottom;
     r.DL = WindowRight;
-    Interrupt(0x10, r);
+    Interrupt(VideoInterrupt, r);
 }
 
 void PutChar(uint8_t c, uint8_t col, uint8_t row)
@@ -65,7 +65,7 @@ void LineEnd(uint8_t& col, uint8_t& row)
     if (row < WindowBottom)
         ++row;
     else
-        ScrollWindowRows(0x06, WindowTop);
+        ScrollWindowRows(VideoScrollUp, WindowTop);
 }
 
 // The driver's own break check: "^C", a line end, an empty keyboard buffer, code 255.
@@ -76,7 +76,8 @@ void ActOnBreak(uint8_t& col, uint8_t& row)
     WriteText("^C\n");
     while (!KeyBufferEmpty()) {
         Registers r{};
-        Interrupt(0x16, r);
+        r.AH = KeyboardReadKey;
+        Interrupt(KeyboardInterrupt, r);
     }
     ExitProgram(UserBreakExitCode);
 }
@@ -86,13 +87,15 @@ void ActOnBreak(uint8_t& col, uint8_t& row)
 void InitConsole()
 {
     Registers r{};
-    r.AH = 0x0F;
-    Interrupt(0x10, r);
-    uint8_t mode = r.AL & 0x7F;
-    if (mode > 3 && mode != 7) {
+    r.AH = VideoReadMode;
+    Interrupt(VideoInterrupt, r);
+    uint8_t mode = r.AL & ~ModeKeepsMemory;
+    // Modes 0 to 3 and 7 are text modes; any other gives way to colour text.
+    if (mode > ColorTextMode && mode != MonoTextMode) {
         r = Registers{};
-        r.AX = 0x0003;
-        Interrupt(0x10, r);
+        r.AH = VideoSetMode;
+        r.AL = ColorTextMode;
+        Interrupt(VideoInterrupt, r);
     }
     WindowLeft = 0;
     WindowTop = 0;
@@ -171,36 +174,37 @@ void InsertLine()
 {
     uint8_t col, row;
     ReadCursor(col, row);
-    ScrollWindowRows(0x07, row);
+    ScrollWindowRows(VideoScrollDown, row);
 }
 
 void DeleteLine()
 {
     uint8_t col, row;
     ReadCursor(col, row);
-    ScrollWindowRows(0x06, row);
+    ScrollWindowRows(VideoScrollUp, row);
 }
 
 bool KeyPressed()
 {
     HostPoll();
     Registers r{};
-    r.AH = 0x01;
-    Interrupt(0x16, r);
+    r.AH = KeyboardKeyWaiting;
+    Interrupt(KeyboardInterrupt, r);
     return !(r.Flags & ZeroFlag);
 }
 
 void Tone(uint32_t hertz)
 {
+    // Below 19 Hz the divisor would not fit the timer's 16 bits.
     if (hertz <= 18) return;
     uint32_t divisor = TimerClock / hertz;
-    OutPort(0x43, 0xB6);
-    OutPort(0x42, static_cast<uint8_t>(divisor));
-    OutPort(0x42, static_cast<uint8_t>(divisor >> 8));
-    OutPort(0x61, InPort(0x61) | 0x03);
+    OutPort(TimerControlPort, Channel2SquareWave);
+    OutPort(TimerChannel2Port, static_cast<uint8_t>(divisor));
+    OutPort(TimerChannel2Port, static_cast<uint8_t>(divisor >> 8));
+    OutPort(SpeakerPort, InPort(SpeakerPort) | SpeakerGates);
 }
 
-void Silence() { OutPort(0x61, InPort(0x61) & 0xFC); }
+void Silence() { OutPort(SpeakerPort, InPort(SpeakerPort) & ~SpeakerGates); }
 
 void Delay(uint32_t milliseconds) { HostDelay(milliseconds); }
 

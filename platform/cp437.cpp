@@ -7,7 +7,7 @@ namespace platform {
 namespace {
 
 // 00h shows as a blank on the PC, FFh as a no-break space.
-constexpr char16_t Glyphs[256] = {
+constexpr char16_t Glyphs[] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A,
     0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190,
     0x221F, 0x2194, 0x25B2, 0x25BC, 0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029,
@@ -28,6 +28,7 @@ constexpr char16_t Glyphs[256] = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+static_assert(std::size(Glyphs) == 256, "a glyph for every byte");
 
 // Stand-ins for 00h-1Fh, then for 7Fh-FFh: the nearest ASCII letter or sign, and
 // box lines as '|', '-', '=' and '+', so that frames still read as frames.
@@ -42,6 +43,7 @@ constexpr std::string_view HighStandIns =
     "+++++++++++#####"
     "aBGpSsutFTOd8fen"
     "=+><()/~o..vn2# ";
+static_assert(LowStandIns.size() == 0x20 && HighStandIns.size() == 0x100 - 0x7F, "a stand-in for every glyph");
 
 struct GlyphTable {
     std::array<std::string, 256> Utf8;

@@ -1,7 +1,8 @@
 #pragma once
 // Code page 437, the PC's character set: every byte of video memory is a glyph
 // (00h-1Fh and 7Fh too), shown through one table as Unicode, or as an ASCII stand-in
-// where a terminal's locale cannot show Unicode. Both hosts for users show it.
+// where a terminal's locale cannot show Unicode. The terminal, the Windows console and
+// the browser's page show it.
 
 #include <cstdint>
 #include <string>

@@ -192,14 +192,15 @@ void ClearKeyboardBuffer()
     HostPoll();
     Registers regs{};
     for (;;) {
-        regs.AH = 0x01;
-        Interrupt(0x16, regs);
+        regs.AH = KeyboardKeyWaiting;
+        Interrupt(KeyboardInterrupt, regs);
         if (regs.Flags & ZeroFlag) break;
-        regs.AH = 0x00;
-        Interrupt(0x16, regs);
+        regs.AH = KeyboardReadKey;
+        Interrupt(KeyboardInterrupt, regs);
     }
 }
 
-uint32_t LargestFreeBlock() { return 655360; }
+// All of the PC's 640 KiB of conventional memory is free to the shell.
+uint32_t LargestFreeBlock() { return 640 * 1024; }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
-// What the emulated PC needs from the machine it runs on. Two hosts implement these
-// functions: platform/terminal (a real terminal, for users) and platform/headless
-// (a scripted machine, for tests). A program links exactly one of them.
+// What the emulated PC needs from the machine it runs on. Each host implements all of
+// these functions: platform/terminal (a real terminal) and platform/winconsole (the
+// Windows console) for users, platform/web (a page in a browser), and
+// platform/headless (a scripted machine, for tests). A program links exactly one.
 
 #include <cstdint>
 #include <string_view>
@@ -29,7 +30,8 @@ void HostSilence();
 // Text of the console driver, written while no full screen is shown (/VER and /?).
 void HostConsoleOutput(std::string_view cp437Text);
 
-// Hands the terminal back as it was found; the runtime calls it after the exit hooks.
+// Hands back what the host took over (a terminal, a console) as it was found; the
+// runtime calls it after the exit hooks.
 void HostRestore();
 
 [[noreturn]] void HostExit(int code);

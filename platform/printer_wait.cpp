@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "platform/bios.h"
+#include "platform/bios_keys.h"
 #include "platform/host.h"
 #include "platform/runtime.h"
 
@@ -11,20 +12,18 @@ namespace platform {
 
 namespace {
 
-constexpr uint16_t EscKey = 0x011B;
-
 // Keys typed while a printer holds the shell up belong to the printout: Esc stops it,
 // and any other key is dropped, as the printing module drops keys between lines.
 bool EscWaiting()
 {
     for (;;) {
         Registers regs{};
-        regs.AH = 0x01;
-        Interrupt(0x16, regs);
+        regs.AH = KeyboardKeyWaiting;
+        Interrupt(KeyboardInterrupt, regs);
         if ((regs.Flags & ZeroFlag) != 0) return false;
-        if (regs.AX == EscKey) return true;
-        regs.AH = 0x00;
-        Interrupt(0x16, regs);
+        if (regs.AX == EscKeyCode) return true;
+        regs.AH = KeyboardReadKey;
+        Interrupt(KeyboardInterrupt, regs);
     }
 }
 
@@ -71,8 +70,8 @@ void TakeEsc()
 {
     if (!EscWaiting()) return;
     Registers regs{};
-    regs.AH = 0x00;
-    Interrupt(0x16, regs);
+    regs.AH = KeyboardReadKey;
+    Interrupt(KeyboardInterrupt, regs);
 }
 
 }  // namespace platform

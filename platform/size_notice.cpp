@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/bios.h"
+#include "platform/bios_keys.h"
 #include "platform/dos.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int NeededColumns = 80, NeededRows = 25;
-constexpr uint16_t EscKeyCode = 0x011B;
+constexpr int NeededColumns = TextScreenColumns, NeededRows = TextScreenRows;
 
 std::vector<std::string> NoticeLines(int columns, int rows)
 {

@@ -25,6 +25,10 @@ constexpr std::size_t PageWidth = 80;
 constexpr char FormFeed = '\x0C';
 constexpr std::string_view LineEnd = "\r\n";
 constexpr std::string_view PageLiteral = "  -  Page ";
+// The form feed and the line end go to the printer in one piece.
+constexpr std::string_view PageBreak = "\x0C\r\n";
+constexpr int16_t CountedLinesPerPage = 55;
+constexpr int16_t HeaderLines = 2;  // the header and the blank line under it
 
 // The printer failed the last piece and the user did not have it sent again.
 bool PrinterFailed;
@@ -85,7 +89,7 @@ void InitPrinting()
     PrintTitle = "";
     PrintLineNo = 1;
     PrintPage = 1;
-    LinesPerPage = 55;
+    LinesPerPage = CountedLinesPerPage;
     AbortFlag = false;
     PrinterFailed = false;
 }
@@ -112,7 +116,7 @@ void PrintCentered(std::string_view s) { PrintLine(Centred(s)); }
 
 void NewPrintPage()
 {
-    Send("\x0C\r\n");
+    Send(PageBreak);
     if (AbortFlag) return;
     ++PrintPage;
     PrintPageHeader();
@@ -130,7 +134,7 @@ void PrintPageHeader()
     if (AbortFlag) return;
     Send(LineEnd);
     if (AbortFlag) return;
-    PrintLineNo = static_cast<int16_t>(PrintLineNo + 2);
+    PrintLineNo = static_cast<int16_t>(PrintLineNo + HeaderLines);
 }
 
 // An Esc that ended the printer's wait stops the printout at once, with no question.

@@ -17,10 +17,10 @@ void DetectDisplay()
     using namespace platform;
     ScreenState.ScreenCols = PeekByte(BiosDataSegment, ColumnsOffset);
     ScreenState.ScreenRows = static_cast<uint8_t>(PeekByte(BiosDataSegment, RowsOffset) + 1);
-    if (ScreenState.ScreenRows == 1) ScreenState.ScreenRows = 25;
+    if (ScreenState.ScreenRows == 1) ScreenState.ScreenRows = TextScreenRows;
     ScreenState.SnowCheck = false;
     ScreenState.ScreenOffset = 0;
-    if (PeekByte(BiosDataSegment, VideoModeOffset) == 7) {
+    if (PeekByte(BiosDataSegment, VideoModeOffset) == MonoTextMode) {
         ScreenState.ScreenSegment = MonoSegment;
         return;
     }
@@ -32,37 +32,41 @@ void DetectDisplay()
 
 bool ProbeMcga()
 {
+    using namespace platform;
     Registers r{};
-    r.AX = 0x1A00;
-    Interrupt(0x10, r);
-    return r.AL == 0x1A && (r.BL == 0x0B || r.BL == 0x0C);
+    r.AH = VideoDisplayCombination;
+    r.AL = ReadDisplayCombination;
+    Interrupt(VideoInterrupt, r);
+    return r.AL == DisplayCombinationKnown && (r.BL == McgaMonoDisplay || r.BL == McgaColorDisplay);
 }
 
+// A BIOS without the function leaves BH as it was.
 bool ProbeEga()
 {
+    constexpr uint8_t Unanswered = 0xFF;
     Registers r{};
-    r.AH = 0x12;
-    r.BL = 0x10;
-    r.BH = 0xFF;
-    Interrupt(0x10, r);
-    return r.BH != 0xFF;
+    r.AH = platform::VideoAlternateSelect;
+    r.BL = platform::ReturnEgaInformation;
+    r.BH = Unanswered;
+    Interrupt(platform::VideoInterrupt, r);
+    return r.BH != Unanswered;
 }
 
 void SetCursorShape(uint8_t start, uint8_t end)
 {
     Registers r{};
-    r.AH = 0x01;
+    r.AH = platform::VideoSetCursorShape;
     r.CH = start;
     r.CL = end;
-    Interrupt(0x10, r);
+    Interrupt(platform::VideoInterrupt, r);
 }
 
 uint16_t GetCursorShape()
 {
     Registers r{};
-    r.AH = 0x03;
+    r.AH = platform::VideoReadCursor;
     r.BH = 0;
-    Interrupt(0x10, r);
+    Interrupt(platform::VideoInterrupt, r);
     return static_cast<uint16_t>(r.CH << 8 | r.CL);
 }
 

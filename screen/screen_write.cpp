@@ -1,13 +1,17 @@
 #include "screen/screen_write.h"
 
+#include <array>
+
 #include "platform/bios.h"
 #include "platform/memory.h"
 #include "screen/display.h"
 
 namespace screen {
 
-const FrameChars SingleFrame = {0xDA, 0xC4, 0xBF, 0xB3, 0x20, 0xB3, 0xC0, 0xC4, 0xD9};
-const FrameChars DoubleFrame = {0xC9, 0xCD, 0xBB, 0xBA, 0x20, 0xBA, 0xC8, 0xCD, 0xBC};
+// Made with to_array, so that a set of the wrong size does not compile instead of
+// ending in zero bytes.
+const FrameChars SingleFrame = std::to_array<uint8_t>({0xDA, 0xC4, 0xBF, 0xB3, 0x20, 0xB3, 0xC0, 0xC4, 0xD9});
+const FrameChars DoubleFrame = std::to_array<uint8_t>({0xC9, 0xCD, 0xBB, 0xBA, 0x20, 0xBA, 0xC8, 0xCD, 0xBC});
 
 namespace {
 
@@ -116,9 +120,10 @@ void DrawFrame(uint8_t row, uint8_t col, uint8_t height, uint8_t width, uint8_t 
 void WaitRetrace()
 {
     platform::DisableInterrupts();
-    while (platform::InPort(0x3DA) & 1) {
+    // The end of one retrace first, so that the access falls at the start of the next.
+    while (platform::InPort(platform::CrtStatusPort) & platform::HorizontalRetrace) {
     }
-    while (!(platform::InPort(0x3DA) & 1)) {
+    while (!(platform::InPort(platform::CrtStatusPort) & platform::HorizontalRetrace)) {
     }
 }
 

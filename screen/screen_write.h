@@ -11,6 +11,9 @@
 
 namespace screen {
 
+// The screen the shell's layouts are drawn for.
+constexpr uint8_t ScreenWidth = platform::TextScreenColumns, ScreenHeight = platform::TextScreenRows;
+
 // As an attribute argument: leave the attribute bytes as they are.
 constexpr uint8_t KeepAttr = 0x55;
 

@@ -22,6 +22,20 @@ namespace {
 constexpr uint16_t EntryZoneBase = 200;
 constexpr uint16_t LastEntryZone = EntryZoneBase + 99;
 constexpr uint8_t EscScan = 0x01, EnterScan = 0x1C;
+constexpr int RunExitCode = 1;
+
+// The screen: the game and its publisher on the blue backdrop, then a panel from
+// PanelTop down to two rows below Exit, with the hint, the heading, the items right
+// under it, and Run and Exit each after a blank row.
+constexpr uint8_t ProgramRow = 2, PublisherRow = 3;
+constexpr int16_t PanelTop = 5, PanelLeft = 7, PanelWidth = 68, PanelDepth = 2;
+constexpr int PanelHeightBase = 11;  // plus ItemCount
+constexpr uint8_t HintRow = 7, HeadingRow = 9;
+constexpr int RunRowBase = 11, ExitRowBase = 13;  // plus ItemCount
+
+// The viewer an item opens: its title bar on the page's top edge, its text on the
+// page, the screen's whole width.
+constexpr int16_t ViewerTop = 3, ViewerLeft = 1, ViewerHeight = 20;
 
 uint16_t RunEntry(const MenuRecord& menu) { return static_cast<uint16_t>(menu.ItemCount + 1); }
 uint16_t ExitEntry(const MenuRecord& menu) { return static_cast<uint16_t>(menu.ItemCount + 2); }
@@ -29,9 +43,9 @@ bool IsItem(const MenuRecord& menu, uint16_t entry) { return entry <= menu.ItemC
 
 uint8_t EntryRow(const MenuRecord& menu, uint16_t entry)
 {
-    if (IsItem(menu, entry)) return static_cast<uint8_t>(9 + entry);
-    if (entry == RunEntry(menu)) return static_cast<uint8_t>(menu.ItemCount + 11);
-    return static_cast<uint8_t>(menu.ItemCount + 13);
+    if (IsItem(menu, entry)) return static_cast<uint8_t>(HeadingRow + entry);
+    if (entry == RunEntry(menu)) return static_cast<uint8_t>(RunRowBase + menu.ItemCount);
+    return static_cast<uint8_t>(ExitRowBase + menu.ItemCount);
 }
 
 uint8_t EntryAttr(const MenuRecord& menu, uint16_t entry, bool highlighted)
@@ -50,7 +64,7 @@ void PaintBar(const MenuRecord& menu, uint16_t entry, bool highlighted)
 void WriteEntry(const MenuRecord& menu, uint16_t entry, std::string_view text)
 {
     const uint8_t row = EntryRow(menu, entry);
-    screen::WriteCentered(row, 1, 80, EntryAttr(menu, entry, false), text);
+    screen::WriteCentered(row, 1, screen::ScreenWidth, EntryAttr(menu, entry, false), text);
     input::AddHotZone(row, row, BarLeft, BarRight, static_cast<uint16_t>(EntryZoneBase + entry));
 }
 
@@ -64,7 +78,8 @@ void ShowItem(const MenuRecord& menu, uint16_t item)
 {
     windows::DrawDesktop();
     windows::DrawPage();
-    viewer::ViewFile(3, 1, 20, 80, menu.ItemFile[item - 1], menu.ItemTitle[item - 1], "Return", "when done reading");
+    viewer::ViewFile(ViewerTop, ViewerLeft, ViewerHeight, screen::ScreenWidth, menu.ItemFile[item - 1],
+                     menu.ItemTitle[item - 1], "Return", "when done reading");
     DrawMenu(menu);
     // The viewer may have left Enter or Esc behind; the menu goes on.
     input::LastKey = 0;
@@ -77,7 +92,7 @@ void ActivateChoice(const MenuRecord& menu)
         if (menu.ItemFile[MenuChoice - 1] == "!") EndShell(MenuChoice + 1);
         ShowItem(menu, MenuChoice);
     } else if (MenuChoice == RunEntry(menu)) {
-        EndShell(1);
+        EndShell(RunExitCode);
     }
 }
 
@@ -138,11 +153,13 @@ void DrawMenu(const MenuRecord& menu)
     using namespace screen;
     windows::DrawDesktop();
     input::ClearHotZones();
-    screen::WriteCentered(2, 1, 80, LightCyan + BlueBg, menu.ProgramName);
-    screen::WriteCentered(3, 1, 80, LightCyan + BlueBg, "from " + menu.PublisherName.Str());
-    windows::DrawPanel(5, 7, static_cast<int16_t>(menu.ItemCount + 11), 68, 2);
-    screen::WriteCentered(7, 1, 80, Black + LightGrayBg, "Use the arrows to select a choice, and press ENTER.");
-    screen::WriteCentered(9, 1, 80, Red + LightGrayBg, "INSTRUCTIONS:");
+    screen::WriteCentered(ProgramRow, 1, ScreenWidth, LightCyan + BlueBg, menu.ProgramName);
+    screen::WriteCentered(PublisherRow, 1, ScreenWidth, LightCyan + BlueBg, "from " + menu.PublisherName.Str());
+    windows::DrawPanel(PanelTop, PanelLeft, static_cast<int16_t>(PanelHeightBase + menu.ItemCount), PanelWidth,
+                       PanelDepth);
+    screen::WriteCentered(HintRow, 1, ScreenWidth, Black + LightGrayBg,
+                          "Use the arrows to select a choice, and press ENTER.");
+    screen::WriteCentered(HeadingRow, 1, ScreenWidth, Red + LightGrayBg, "INSTRUCTIONS:");
     for (uint16_t item = 1; IsItem(menu, item); ++item) WriteEntry(menu, item, menu.ItemTitle[item - 1]);
     WriteEntry(menu, RunEntry(menu), std::string(RunPrefix) + menu.ProgramName.Str() + std::string(RunSuffix));
     WriteEntry(menu, ExitEntry(menu), "<< Exit >>");

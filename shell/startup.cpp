@@ -27,6 +27,9 @@ namespace {
 
 platform::ExitHook PreviousExitHook;
 
+// A start line below the character cell's last scan line: no cursor shows.
+constexpr uint8_t HiddenCursorLine = 0xFF;
+
 // The version line of /? is that of /VER without the revision.
 std::string HelpVersionLine() { return std::string(DiskProgram) + " Shell version " + std::string(DiskVersion); }
 std::string VersionLine() { return HelpVersionLine() + "  (Rev " + std::string(DiskRevision) + ")"; }
@@ -73,7 +76,7 @@ void InitConfig()
     PreviousExitHook = platform::ExitProc;
     platform::ExitProc = ShellExitHook;
     SavedCursorShape = screen::GetCursorShape();
-    screen::SetCursorShape(0xFF, 0xFF);
+    screen::SetCursorShape(HiddenCursorLine, HiddenCursorLine);
     ShowVersion = false;
     ShowHelp = false;
     NoMouse = false;
@@ -104,7 +107,7 @@ void StartUp(int argc, char** argv)
 
 void LeaveScreen()
 {
-    screen::FillBox(1, 1, 25, 80, screen::LightGray + screen::BlackBg, ' ');
+    screen::FillBox(1, 1, screen::ScreenHeight, screen::ScreenWidth, screen::LightGray + screen::BlackBg, ' ');
     RestoreCursorShape();
 }
 

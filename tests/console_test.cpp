@@ -131,7 +131,8 @@ TEST_F(Console, KeyPressedLeavesTheKeyInTheBuffer)
     EXPECT_TRUE(KeyPressed());
     EXPECT_TRUE(KeyPressed());
     Registers r{};
-    Interrupt(0x16, r);
+    r.AH = KeyboardReadKey;
+    Interrupt(KeyboardInterrupt, r);
     EXPECT_EQ(r.AX, 0x011B);
     EXPECT_FALSE(KeyPressed());
 }

@@ -1,12 +1,9 @@
 // Printing through the system's spooler, against a real IPP printer and a private
 // CUPS server on loopback.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "tests/support/environment.h"
 #include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
+#include "tests/support/standard_error.h"
 
 namespace {
 
@@ -180,22 +178,7 @@ TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
 }
 
 // What the shell tells on standard error once it has ended.
-std::string ReportedFaults()
-{
-    std::FILE* capture = std::tmpfile();
-    std::fflush(stderr);
-    int saved = dup(STDERR_FILENO);
-    dup2(fileno(capture), STDERR_FILENO);
-    platform::ReportPrinterFaults();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string text;
-    std::rewind(capture);
-    char chunk[512];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, capture)) > 0;) text.append(chunk, n);
-    std::fclose(capture);
-    return text;
-}
+std::string ReportedFaults() { return testing_support::StandardErrorOf(platform::ReportPrinterFaults); }
 
 struct FaultCase {
     const char* Name;

@@ -32,8 +32,8 @@ protected:
         std::vector<uint16_t> keys;
         while (!platform::KeyBufferEmpty()) {
             platform::Registers r{};
-            r.AH = 0x00;
-            platform::Interrupt(0x16, r);
+            r.AH = platform::KeyboardReadKey;
+            platform::Interrupt(platform::KeyboardInterrupt, r);
             keys.push_back(r.AX);
         }
         return keys;

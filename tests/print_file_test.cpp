@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/runtime.h"
 #include "printing/printer.h"
 #include "tests/support/environment.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/scratch_file.h"
@@ -26,6 +26,7 @@
 namespace {
 
 using namespace platform::headless;
+using testing_support::BytesOf;
 using testing_support::PrintTo;
 using testing_support::ScratchFile;
 using viewer::PrintFile;
@@ -33,12 +34,6 @@ using viewer::PrintFile;
 constexpr uint16_t KeyLowerY = 0x1579, KeyLowerN = 0x316E, KeyX = 0x2D78;
 const std::string LauncherTitle = "Instructions for Playing Vornhold Reach";
 const std::string LauncherHeading = std::string(20, ' ') + LauncherTitle + "\r\n";
-
-std::string BytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Lines "L1" to "Ln", one per display line.
 std::string NumberedLines(int count)

@@ -9,10 +9,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -27,44 +25,26 @@
 #include "platform/runtime.h"
 #include "printing/printer.h"
 #include "tests/support/environment.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/support/standard_error.h"
 
 namespace {
 
 using namespace printing;
 using namespace platform::headless;
+using testing_support::BytesOf;
 using testing_support::PrintTo;
 
 constexpr uint16_t KeyLowerY = 0x1579, KeyUpperY = 0x1559, KeyLowerN = 0x316E, KeyX = 0x2D78;
 const std::string LauncherTitle = "Instructions for Playing Vornhold Reach";
 
-std::string BytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void Touch(const std::string& path, const std::string& bytes = "") { std::ofstream(path, std::ios::binary) << bytes; }
 
 // What the shell tells on standard error once it has ended.
-std::string ReportedFaults()
-{
-    std::FILE* capture = std::tmpfile();
-    std::fflush(stderr);
-    int saved = dup(STDERR_FILENO);
-    dup2(fileno(capture), STDERR_FILENO);
-    platform::ReportPrinterFaults();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string text;
-    std::rewind(capture);
-    char chunk[512];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, capture)) > 0;) text.append(chunk, n);
-    std::fclose(capture);
-    return text;
-}
+std::string ReportedFaults() { return testing_support::StandardErrorOf(platform::ReportPrinterFaults); }
 
 // The printer question, counted while it is on the screen, then answered.
 int Questions = 0;

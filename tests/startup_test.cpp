@@ -119,9 +119,9 @@ TEST(HelpText, ScrollsTheScreenWhenWrittenOnTheBottomRow)
     StartShell();
     SetCell(2, 1, 'T', 0x07);
     platform::Registers r{};
-    r.AH = 0x02;
+    r.AH = platform::VideoSetCursorPosition;
     r.DH = 24;
-    platform::Interrupt(0x10, r);
+    platform::Interrupt(platform::VideoInterrupt, r);
     shell::ShowHelp = true;
     EXPECT_EQ(ExitCodeOf(shell::MainBody), 0);
     // Eight line ends on the bottom row scroll everything up by eight rows.

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "platform/printer_port.h"
 #include "tests/support/configured_disk.h"
 #include "tests/support/environment.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/scratch_file.h"
@@ -250,43 +250,6 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"OutsideEveryZone", [] { QueueClick(40, 10); }}),
     testing_support::CaseName());
 
-TEST_F(Viewer, EndShowsTheLastLinesAndHomeTheFirst)
-{
-    Write(NumberedLines(100));
-    QueueKey(input::KeyEnd);
-    Check([] {
-        EXPECT_EQ(PageLines(), NumberedPage(83, 100));
-        EXPECT_TRUE(EndMarkerShown());
-        EXPECT_EQ(CharAt(21, ScrollCol), 0xB2);
-    });
-    QueueKey(input::KeyDown);
-    QueueKey(input::KeyPgDn);
-    Check([] { EXPECT_EQ(BeepCount(), 2); });
-    QueueKey(input::KeyHome);
-    Check([] {
-        EXPECT_EQ(PageLines(), NumberedPage(1, 19));
-        EXPECT_FALSE(EndMarkerShown());
-        EXPECT_EQ(CharAt(5, ScrollCol), 0xB2);
-    });
-    QueueKey(input::KeyEsc);
-    View();
-}
-
-TEST_F(Viewer, EnterPagesByNineteenLinesAndLeavesOnTheLastPage)
-{
-    Write(NumberedLines(50));
-    QueueKey(input::KeyEnter);
-    Check([] { EXPECT_EQ(PageLines(), NumberedPage(20, 38)); });
-    QueueKey(input::KeyEnter);
-    Check([] {
-        EXPECT_EQ(PageLines(), NumberedPage(39, 50));
-        EXPECT_TRUE(EndMarkerShown());
-    });
-    QueueKey(input::KeyEnter);
-    View();
-    EXPECT_EQ(BeepCount(), 0);
-}
-
 // Keys and the clicks that stand for them, each moving the first page of 100 lines.
 struct MoveCase {
     const char* Name;
@@ -370,34 +333,88 @@ INSTANTIATE_TEST_SUITE_P(Texts, PgDnNearTheEnd,
                                                           WithRow(std::vector<std::string>(19), 0, "xy"), true}),
                          testing_support::CaseName());
 
-TEST_F(Viewer, PagingPastTheEndShowsEmptyRowsUnderTheLastLines)
+// Keys pressed on a text in steps, and the page each step leaves; the last key leaves
+// the viewer without a tone.
+constexpr int WholeTrackShaded = 0, ThumbNotChecked = -1;
+
+struct PageStep {
+    std::vector<input::KeyCode> Keys;
+    std::vector<std::string> Page;  // as PageLines gives it
+    bool EndMarker;
+    int ThumbRow;  // the one shaded row of the track, WholeTrackShaded or ThumbNotChecked
+    int Beeps;     // tones so far
+};
+
+struct PagingCase {
+    const char* Name;
+    std::string Text;
+    std::vector<PageStep> Steps;
+    input::KeyCode Leave;
+};
+
+class Paging : public Viewer, public ::testing::WithParamInterface<PagingCase> {};
+
+// The track of the launcher's viewer, rows 5 to 21: '#' where it is shaded.
+std::string TrackShown()
 {
-    Write(NumberedLines(25));
-    QueueKey(input::KeyPgDn);
-    Check([] {
-        EXPECT_EQ(PageLines(), NumberedPage(20, 25));
-        EXPECT_TRUE(EndMarkerShown());
-        EXPECT_EQ(CharAt(21, ScrollCol), 0xB2);
-    });
-    QueueKey(input::KeyEsc);
-    View();
+    std::string track;
+    for (int row = 5; row <= 21; ++row) track += CharAt(row, ScrollCol) == 0xB2 ? '#' : '.';
+    return track;
 }
 
-TEST_F(Viewer, AnEmptyFileShowsTheMarkerAndRefusesToMove)
+std::string TrackWithThumbOn(int thumbRow)
 {
-    Write("");
-    Check([] {
-        EXPECT_TRUE(EndMarkerShown());
-        for (int row = 4; row <= 21; ++row) EXPECT_EQ(RowLine(row), "") << row;
-        for (int row = 5; row <= 21; ++row) EXPECT_EQ(CharAt(row, ScrollCol), 0xB2) << row;
-    });
-    QueueKey(input::KeyDown);
-    QueueKey(input::KeyPgDn);
-    QueueKey(input::KeyUp);
-    Check([] { EXPECT_EQ(BeepCount(), 3); });
-    QueueKey(input::KeyEnter);
-    View();
+    if (thumbRow == WholeTrackShaded) return std::string(17, '#');
+    std::string track(17, '.');
+    track.at(static_cast<std::size_t>(thumbRow - 5)) = '#';
+    return track;
 }
+
+TEST_P(Paging, EachStepShowsItsPage)
+{
+    const PagingCase& c = GetParam();
+    Write(c.Text);
+    for (const PageStep& step : c.Steps) {
+        for (input::KeyCode key : step.Keys) QueueKey(key);
+        Check([&step] {
+            EXPECT_EQ(PageLines(), step.Page);
+            EXPECT_EQ(EndMarkerShown(), step.EndMarker);
+            if (step.ThumbRow != ThumbNotChecked) {
+                EXPECT_EQ(TrackShown(), TrackWithThumbOn(step.ThumbRow));
+            }
+            EXPECT_EQ(BeepCount(), step.Beeps);
+        });
+    }
+    QueueKey(c.Leave);
+    View();
+    EXPECT_EQ(BeepCount(), c.Steps.back().Beeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Paging,
+    ::testing::Values(
+        PagingCase{"EndShowsTheLastLinesAndHomeTheFirst",
+                   NumberedLines(100),
+                   {{{input::KeyEnd}, NumberedPage(83, 100), true, 21, 0},
+                    {{input::KeyDown, input::KeyPgDn}, NumberedPage(83, 100), true, 21, 2},
+                    {{input::KeyHome}, NumberedPage(1, 19), false, 5, 2}},
+                   input::KeyEsc},
+        PagingCase{"EnterPagesByNineteenLinesAndLeavesOnTheLastPage",
+                   NumberedLines(50),
+                   {{{input::KeyEnter}, NumberedPage(20, 38), false, ThumbNotChecked, 0},
+                    {{input::KeyEnter}, NumberedPage(39, 50), true, 21, 0}},
+                   input::KeyEnter},
+        PagingCase{"PagingPastTheEndShowsEmptyRowsUnderTheLastLines",
+                   NumberedLines(25),
+                   {{{input::KeyPgDn}, NumberedPage(20, 25), true, 21, 0}},
+                   input::KeyEsc},
+        PagingCase{
+            "AnEmptyFileShowsTheMarkerAndRefusesToMove",
+            "",
+            {{{}, std::vector<std::string>(19), true, WholeTrackShaded, 0},
+             {{input::KeyDown, input::KeyPgDn, input::KeyUp}, std::vector<std::string>(19), true, WholeTrackShaded, 3}},
+            input::KeyEnter}),
+    testing_support::CaseName());
 
 class WholeTextShown : public Viewer, public ::testing::WithParamInterface<int> {};
 
@@ -713,11 +730,7 @@ protected:
         lpt1.Set((printerDir + "/printout").c_str());
         Viewer::SetUp();
     }
-    std::string Printed()
-    {
-        std::ifstream in(printerDir + "/printout", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::string Printed() { return testing_support::BytesOf(printerDir + "/printout"); }
     testing_support::ScratchDirectory scratch{"vrshell-lpt"};
     std::string printerDir = scratch.Path.string();
     testing_support::EnvironmentSetting lpt1{"VRSHELL_LPT1"};

@@ -13,6 +13,11 @@ bool LineStartLost;
 namespace {
 
 constexpr uint8_t Tab = 0x09, Lf = 0x0A, Cr = 0x0D, Space = 0x20;
+constexpr int TabStop = 8;
+// The forward requests look this far ahead, so that the break after the last byte
+// taken is always loaded. A backward scan gives up after ScanWidths times (w - 4) bytes.
+constexpr int64_t LineLookAhead = 32, StepLookAhead = 8;
+constexpr int ScanWidths = 10;
 
 bool IsBreak(uint8_t c) { return c == Lf || c == Cr; }
 bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7F; }
@@ -25,7 +30,7 @@ uint8_t ByteAt(int64_t pos) { return TextBuffer[pos - WindowStart]; }
 void AppendTab(DisplayLine& line)
 {
     int k = static_cast<int>(line.size());
-    int spaces = 8 - (k - 1) % 8;
+    int spaces = TabStop - (k - 1) % TabStop;
     line.Append(std::string_view("         ", static_cast<std::size_t>(spaces)));
 }
 
@@ -42,7 +47,7 @@ bool TakeMarker(DisplayLine& line, std::string_view marker)
 void FormatLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, bool advance, int16_t width)
 {
     LineAttr = screen::Black + screen::LightGrayBg;
-    LoadWindow(file, pos, pos + 32, pos - BufferSize / 4);
+    LoadWindow(file, pos, pos + LineLookAhead, pos - BufferSize / 4);
     int64_t taken = 0;
     std::size_t lengthBeforeSpace = 0;
     int64_t lastSpace = 0;
@@ -62,7 +67,8 @@ void FormatLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, bool
             line.Append(std::string_view(reinterpret_cast<const char*>(&c), 1));
         }
         ++taken;
-        if (pos + taken < TextFileSize) LoadWindow(file, pos + taken, pos + taken + 8, pos + taken - BufferSize / 4);
+        if (pos + taken < TextFileSize)
+            LoadWindow(file, pos + taken, pos + taken + StepLookAhead, pos + taken - BufferSize / 4);
         if (pos + taken < TextFileSize) c = ByteAt(pos + taken);
     }
 
@@ -74,8 +80,8 @@ void FormatLine(platform::FileHandle file, int64_t& pos, DisplayLine& line, bool
     }
 
     // The break that ends the line is taken with it, also after a full line. Its bytes
-    // are in the window: the last request looked 8 bytes ahead, and a cut goes back
-    // by less than half a line, well within the quarter buffer kept behind.
+    // are in the window: the last request looked StepLookAhead bytes ahead, and a cut
+    // goes back by less than half a line, well within the quarter buffer kept behind.
     int64_t at = pos + taken;
     if (at < TextFileSize && ByteAt(at) == Cr && at + 1 < TextFileSize && ByteAt(at + 1) == Lf) ++taken;
     if (pos + taken < TextFileSize && IsBreak(ByteAt(pos + taken))) ++taken;
@@ -94,7 +100,7 @@ void FindLineStart(platform::FileHandle file, int64_t& pos, int16_t w)
         pos = 0;
         return;
     }
-    const int limit = (w - 4) * 10;
+    const int limit = (w - 4) * ScanWidths;
     bool seen = false;
     int count = 0;
     uint8_t c = 0;

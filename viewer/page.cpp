@@ -80,7 +80,9 @@ void StepUp(ViewerState& v, bool draw)
 
 // Each page step during a drag either jumps a thirtieth of the file, when a page is
 // less than a sixtieth of it, or moves one line.
-bool PageIsSmall(const ViewerState& v) { return v.CurPos - v.TopPos < TextFileSize / 60; }
+constexpr int64_t JumpParts = 30, SmallPageParts = 60;
+
+bool PageIsSmall(const ViewerState& v) { return v.CurPos - v.TopPos < TextFileSize / SmallPageParts; }
 
 // A jump lands a thirtieth of the file above the page's bottom, and the display line
 // formatted from there can end beyond the page's top when a sixtieth of the file is
@@ -90,7 +92,7 @@ bool PageIsSmall(const ViewerState& v) { return v.CurPos - v.TopPos < TextFileSi
 void JumpUp(ViewerState& v)
 {
     const int64_t top = v.TopPos, bottom = v.CurPos;
-    v.CurPos = std::max<int64_t>(bottom - TextFileSize / 30, 0);
+    v.CurPos = std::max<int64_t>(bottom - TextFileSize / JumpParts, 0);
     NextLine(v);
     PreviousLine(v.File, v.CurPos, v.ViewLine, LineWidth(v));
     if (v.CurPos < top) {
@@ -103,7 +105,7 @@ void JumpUp(ViewerState& v)
 
 void JumpDown(ViewerState& v)
 {
-    v.CurPos += TextFileSize / 30;
+    v.CurPos += TextFileSize / JumpParts;
     if (v.CurPos > TextFileSize) {
         v.CurPos = TextFileSize;
         PreviousLine(v.File, v.CurPos, v.ViewLine, LineWidth(v));
@@ -122,8 +124,9 @@ uint8_t PageAttr() { return static_cast<uint8_t>(screen::Black + screen::LightGr
 
 void BlankTextRows(const ViewerState& v)
 {
-    screen::FillBox(static_cast<uint8_t>(v.Top + 1), static_cast<uint8_t>(v.Left), static_cast<uint8_t>(TextRows(v)),
-                    static_cast<uint8_t>(v.Width - 2), PageAttr(), ' ');
+    screen::FillBox(static_cast<uint8_t>(FirstTextRow(v)), static_cast<uint8_t>(v.Left),
+                    static_cast<uint8_t>(TextRows(v)), static_cast<uint8_t>(ScrollBarLeft(v) - v.Left + 1), PageAttr(),
+                    ' ');
 }
 
 void NextLine(ViewerState& v)
@@ -190,8 +193,8 @@ void PageUp(ViewerState& v)
 
 void ComputeThumbRow(ViewerState& v)
 {
-    int16_t first = static_cast<int16_t>(v.Top + 2);
-    int16_t last = static_cast<int16_t>(v.Top + v.Height - 2);
+    int16_t first = FirstTrackRow(v);
+    int16_t last = LastTrackRow(v);
     bool more = MoreBelow(v);
     if (v.TopPos <= 0 && !more) {
         v.ThumbRow = 0;
@@ -201,7 +204,7 @@ void ComputeThumbRow(ViewerState& v)
         v.ThumbRow = first;
     } else {
         double middle = (static_cast<double>(v.TopPos) + static_cast<double>(v.CurPos)) / 2;
-        double offset = std::round(middle * (v.Height - 4) / static_cast<double>(TextFileSize));
+        double offset = std::round(middle * (last - first) / static_cast<double>(TextFileSize));
         // The first and the last track row are kept for the start and the end of the text.
         v.ThumbRow = static_cast<int16_t>(std::clamp<double>(first + offset, first + 1, last - 1));
     }
@@ -210,17 +213,18 @@ void ComputeThumbRow(ViewerState& v)
 void DrawScrollBar(ViewerState& v)
 {
     uint8_t column = ScrollColumn(v);
-    screen::DrawFrame(static_cast<uint8_t>(v.Top + 1), static_cast<uint8_t>(v.Left + v.Width - 3),
-                      static_cast<uint8_t>(TextRows(v)), 3, PageAttr(), PageAttr(), screen::SingleFrame);
-    screen::WriteAt(static_cast<uint8_t>(v.Top + 1), column, PageAttr(), std::string(1, static_cast<char>(UpArrow)));
-    screen::WriteAt(static_cast<uint8_t>(v.Top + v.Height - 1), column, PageAttr(),
+    screen::DrawFrame(static_cast<uint8_t>(FirstTextRow(v)), ScrollBarLeft(v), static_cast<uint8_t>(TextRows(v)),
+                      ScrollBarWidth, PageAttr(), PageAttr(), screen::SingleFrame);
+    screen::WriteAt(static_cast<uint8_t>(FirstTextRow(v)), column, PageAttr(),
+                    std::string(1, static_cast<char>(UpArrow)));
+    screen::WriteAt(static_cast<uint8_t>(LastTextRow(v)), column, PageAttr(),
                     std::string(1, static_cast<char>(DownArrow)));
     ComputeThumbRow(v);
     if (v.ThumbRow > 0)
         screen::WriteAt(static_cast<uint8_t>(v.ThumbRow), column, PageAttr(), std::string(1, static_cast<char>(Shade)));
     else
-        screen::FillBox(static_cast<uint8_t>(v.Top + 2), column, static_cast<uint8_t>(v.Height - 3), 1, PageAttr(),
-                        Shade);
+        screen::FillBox(static_cast<uint8_t>(FirstTrackRow(v)), column,
+                        static_cast<uint8_t>(LastTrackRow(v) - FirstTrackRow(v) + 1), 1, PageAttr(), Shade);
 }
 
 void DragThumb(ViewerState& v)

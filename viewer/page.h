@@ -37,10 +37,18 @@ struct ViewerState {
     bool ViewerDone = false;
 };
 
-// Geometry and colour of the page.
+// Geometry and colour of the page. The text rows lie under the title row; the scroll
+// bar is a frame over the window's last columns beside them, with the arrows on its
+// top and bottom edges and the track between them in its middle column.
+constexpr int16_t ScrollBarWidth = 3;
 inline int16_t TextRows(const ViewerState& v) { return static_cast<int16_t>(v.Height - 1); }
+inline int16_t FirstTextRow(const ViewerState& v) { return static_cast<int16_t>(v.Top + 1); }
+inline int16_t LastTextRow(const ViewerState& v) { return static_cast<int16_t>(v.Top + TextRows(v)); }
+inline int16_t FirstTrackRow(const ViewerState& v) { return static_cast<int16_t>(FirstTextRow(v) + 1); }
+inline int16_t LastTrackRow(const ViewerState& v) { return static_cast<int16_t>(LastTextRow(v) - 1); }
 inline int16_t LineWidth(const ViewerState& v) { return static_cast<int16_t>(v.Width - 4); }
-inline uint8_t ScrollColumn(const ViewerState& v) { return static_cast<uint8_t>(v.Left + v.Width - 2); }
+inline uint8_t ScrollBarLeft(const ViewerState& v) { return static_cast<uint8_t>(v.Left + v.Width - ScrollBarWidth); }
+inline uint8_t ScrollColumn(const ViewerState& v) { return static_cast<uint8_t>(ScrollBarLeft(v) + 1); }
 uint8_t PageAttr();
 
 // The text rows become blank, up to the scroll bar's left edge.

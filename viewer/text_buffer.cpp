@@ -11,9 +11,8 @@ int64_t TextFileSize;
 
 int32_t BufferSizeFor(uint32_t largestFreeBlock)
 {
-    if (largestFreeBlock >= 65536) return 32767;
-    if (largestFreeBlock > 512) return static_cast<int32_t>(largestFreeBlock / 2);
-    return 256;
+    constexpr uint32_t SmallestBuffer = 256, LargestBuffer = 32767;
+    return static_cast<int32_t>(std::clamp(largestFreeBlock / 2, SmallestBuffer, LargestBuffer));
 }
 
 void AllocTextBuffer()

@@ -1,35 +1,56 @@
 #include "viewer/viewer_help.h"
 
+#include <iterator>
 #include <string>
 
 #include "input/events.h"
 #include "screen/colors.h"
 #include "screen/screen_write.h"
 #include "viewer/viewer_window.h"
+#include "windows/hotkey_line.h"
 #include "windows/panels.h"
 
 namespace viewer {
+
+namespace {
+
+// Offsets from the viewer's top row and left column: the panel lies one row down and
+// seven columns in, and its text starts two columns inside the panel's left edge.
+constexpr int PanelRowOffset = 1, PanelColOffset = 7;
+constexpr int16_t PanelHeight = 13, PanelWidth = 45, PanelDepth = 2;
+constexpr int TextLeftOffset = 9, TextRightOffset = 53;
+constexpr int HeadingRow = 2, FirstCommandRow = 4, ClosingRow = 12;
+
+}  // namespace
 
 void ViewerHelp(ViewerState& v)
 {
     auto row = [&](int offset) { return static_cast<uint8_t>(v.Top + offset); };
     auto headingAttr = static_cast<uint8_t>(screen::Red + screen::LightGrayBg);
     auto lineAttr = static_cast<uint8_t>(screen::Black + screen::LightGrayBg);
-    auto textLeft = static_cast<uint8_t>(v.Left + 9);
-    auto textRight = static_cast<uint8_t>(v.Left + 53);
+    auto textLeft = static_cast<uint8_t>(v.Left + TextLeftOffset);
+    auto textRight = static_cast<uint8_t>(v.Left + TextRightOffset);
     std::string kind(v.ViewKind.View());
+    const std::string commands[] = {
+        " Arrows move through file",
+        " PgUp and PgDn  page through " + kind,
+        " Enter pages down, or exits if last page",
+        " F1 gives you this help screen",
+        " F5 prints out the " + kind + " being viewed",
+        " Space, F10 or ESC " + v.ExitPhrase.Str(),
+    };
 
-    // The hot-key line stays readable but looks switched off while the panel is up.
-    screen::FillAttr(24, 1, 2, 80, static_cast<uint8_t>(screen::DarkGray + screen::BlackBg));
-    windows::DrawPanel(static_cast<int16_t>(v.Top + 1), static_cast<int16_t>(v.Left + 7), 13, 45, 2);
-    screen::WriteCentered(row(2), textLeft, textRight, headingAttr, "Available commands in " + kind + " viewer:");
-    screen::WriteAt(row(4), textLeft, lineAttr, " Arrows move through file");
-    screen::WriteAt(row(5), textLeft, lineAttr, " PgUp and PgDn  page through " + kind);
-    screen::WriteAt(row(6), textLeft, lineAttr, " Enter pages down, or exits if last page");
-    screen::WriteAt(row(7), textLeft, lineAttr, " F1 gives you this help screen");
-    screen::WriteAt(row(8), textLeft, lineAttr, " F5 prints out the " + kind + " being viewed");
-    screen::WriteAt(row(9), textLeft, lineAttr, " Space, F10 or ESC " + v.ExitPhrase.Str());
-    screen::WriteCentered(row(12), textLeft, textRight, headingAttr, "Press ENTER to return to viewer.");
+    // The hot-key line stays readable but looks switched off while the panel is up;
+    // the row above it goes dark with it.
+    screen::FillAttr(windows::StatusRow - 1, 1, 2, screen::ScreenWidth,
+                     static_cast<uint8_t>(screen::DarkGray + screen::BlackBg));
+    windows::DrawPanel(static_cast<int16_t>(v.Top + PanelRowOffset), static_cast<int16_t>(v.Left + PanelColOffset),
+                       PanelHeight, PanelWidth, PanelDepth);
+    screen::WriteCentered(row(HeadingRow), textLeft, textRight, headingAttr,
+                          "Available commands in " + kind + " viewer:");
+    for (std::size_t i = 0; i < std::size(commands); ++i)
+        screen::WriteAt(row(FirstCommandRow + static_cast<int>(i)), textLeft, lineAttr, commands[i]);
+    screen::WriteCentered(row(ClosingRow), textLeft, textRight, headingAttr, "Press ENTER to return to viewer.");
     input::WaitEvent();
     DrawViewerStatus(v);
     RedrawFromTop(v);

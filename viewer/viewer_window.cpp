@@ -1,5 +1,8 @@
 #include "viewer/viewer_window.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "input/events.h"
 #include "platform/console.h"
 #include "screen/colors.h"
@@ -15,7 +18,13 @@ namespace viewer {
 
 namespace {
 
-constexpr uint8_t CloseMark = 0xFE;
+// The close box opens the title row; its mark, in the middle, is the zone.
+constexpr std::string_view CloseBox = "[\xFE]";
+constexpr int CloseMarkOffset = 1;
+
+// F1 is also two fixed cells at the right of the screen's top row, whatever the
+// caller drew there.
+constexpr uint8_t HelpCellsRow = 1, HelpCellsLeft = 73, HelpCellsRight = 74;
 
 // Zone codes; the zones on the scroll bar and the hot-key line stand for keys. The
 // scroll arrows and the thumb are repeat zones: they report again and again while the
@@ -54,42 +63,55 @@ constexpr StatusZone StatusZones[] = {
     {5, WholeName, SpaceZone},
 };
 
+// The exit word follows these key names.
+constexpr std::string_view StatusKeys = "~F1~ Help  ~\x18\x19~ Scroll  ~PgUp~, ~PgDn~ Page  ~F5~ Print  ~SPACE~ ";
+
+constexpr bool ZonesLieOnKeyNames()
+{
+    const auto names = static_cast<std::size_t>(std::count(StatusKeys.begin(), StatusKeys.end(), '~') / 2);
+    for (const StatusZone& zone : StatusZones)
+        if (zone.Key >= names) return false;
+    return names <= windows::MaxHotKeys;
+}
+static_assert(ZonesLieOnKeyNames(), "every status zone needs its key name in the status text");
+
 platform::String255 StatusText(const ViewerState& v)
 {
-    platform::String255 text = "~F1~ Help  ~\x18\x19~ Scroll  ~PgUp~, ~PgDn~ Page  ~F5~ Print  ~SPACE~ ";
+    platform::String255 text = StatusKeys;
     text.Append(v.ExitLabel);
     return text;
 }
 
 uint8_t TitleAttr() { return static_cast<uint8_t>(screen::White + screen::RedBg); }
 
+uint8_t CloseMarkColumn(const ViewerState& v) { return static_cast<uint8_t>(v.Left + CloseMarkOffset); }
+
 void DrawWindow(const ViewerState& v)
 {
     auto top = static_cast<uint8_t>(v.Top), left = static_cast<uint8_t>(v.Left);
-    screen::FillBox(top, left, static_cast<uint8_t>(v.Height), static_cast<uint8_t>(v.Width - 3), PageAttr(), ' ');
+    screen::FillBox(top, left, static_cast<uint8_t>(v.Height), static_cast<uint8_t>(ScrollBarLeft(v) - v.Left),
+                    PageAttr(), ' ');
     screen::FillBox(top, left, 1, static_cast<uint8_t>(v.Width), TitleAttr(), ' ');
-    screen::WriteCentered(top, static_cast<uint8_t>(v.Left + 3), static_cast<uint8_t>(v.Left + v.Width - 1),
-                          screen::KeepAttr, v.Title.View().substr(0, static_cast<std::size_t>(LineWidth(v))));
-    const char closeBox[] = {'[', static_cast<char>(CloseMark), ']'};
-    screen::WriteAt(top, left, TitleAttr(), std::string_view(closeBox, sizeof closeBox));
-    screen::FillAttr(top, static_cast<uint8_t>(v.Left + 1), 1, 1,
-                     static_cast<uint8_t>(screen::LightGreen + screen::RedBg));
+    screen::WriteCentered(top, static_cast<uint8_t>(v.Left + CloseBox.size()),
+                          static_cast<uint8_t>(v.Left + v.Width - 1), screen::KeepAttr,
+                          v.Title.View().substr(0, static_cast<std::size_t>(LineWidth(v))));
+    screen::WriteAt(top, left, TitleAttr(), CloseBox);
+    screen::FillAttr(top, CloseMarkColumn(v), 1, 1, static_cast<uint8_t>(screen::LightGreen + screen::RedBg));
 }
 
 // The one-row scrolls of the page act on the console window and fill the new row in
 // its text colour.
 void UseTextWindow(const ViewerState& v)
 {
-    platform::SetWindow(static_cast<uint8_t>(v.Left), static_cast<uint8_t>(v.Top + 1),
-                        static_cast<uint8_t>(v.Left + v.Width - 4), static_cast<uint8_t>(v.Top + v.Height - 1));
+    platform::SetWindow(static_cast<uint8_t>(v.Left), static_cast<uint8_t>(FirstTextRow(v)),
+                        static_cast<uint8_t>(ScrollBarLeft(v) - 1), static_cast<uint8_t>(LastTextRow(v)));
     platform::TextColor(screen::Black);
     platform::TextBackground(static_cast<uint8_t>(screen::LightGrayBg >> 4));
 }
 
 void DrawEndMarker(const ViewerState& v)
 {
-    screen::WriteCentered(static_cast<uint8_t>(v.Top + v.Height - 1), static_cast<uint8_t>(v.Left),
-                          static_cast<uint8_t>(v.Left + v.Width - 3),
+    screen::WriteCentered(static_cast<uint8_t>(LastTextRow(v)), static_cast<uint8_t>(v.Left), ScrollBarLeft(v),
                           static_cast<uint8_t>(screen::Yellow + screen::BlueBg), " - END OF TEXT - ");
 }
 
@@ -110,21 +132,22 @@ void AddStatusZones(const ViewerState& v)
         const windows::HotKeySpan& name = keys.Span[zone.Key];
         int first = zone.Column == WholeName ? name.FirstCol : name.FirstCol + zone.Column;
         int last = zone.Column == WholeName ? name.LastCol : first;
-        input::AddHotZone(25, 25, static_cast<uint8_t>(first), static_cast<uint8_t>(last), zone.Code);
+        input::AddHotZone(windows::StatusRow, windows::StatusRow, static_cast<uint8_t>(first),
+                          static_cast<uint8_t>(last), zone.Code);
     }
 }
 
 void AddZones(const ViewerState& v)
 {
     input::ClearHotZones();
-    AddColumnZone(v, v.Top + 1, v.Top + 1, UpArrowZone);
-    AddColumnZone(v, v.Top + v.Height - 1, v.Top + v.Height - 1, DownArrowZone);
-    AddColumnZone(v, v.Top + 2, v.ThumbRow - 1, TrackAboveZone);
-    AddColumnZone(v, v.ThumbRow + 1, v.Top + v.Height - 2, TrackBelowZone);
+    AddColumnZone(v, FirstTextRow(v), FirstTextRow(v), UpArrowZone);
+    AddColumnZone(v, LastTextRow(v), LastTextRow(v), DownArrowZone);
+    AddColumnZone(v, FirstTrackRow(v), v.ThumbRow - 1, TrackAboveZone);
+    AddColumnZone(v, v.ThumbRow + 1, LastTrackRow(v), TrackBelowZone);
     AddColumnZone(v, v.ThumbRow, v.ThumbRow, ThumbZone);
-    input::AddHotZone(1, 1, 73, 74, HelpZone);
-    input::AddHotZone(static_cast<uint8_t>(v.Top), static_cast<uint8_t>(v.Top), static_cast<uint8_t>(v.Left + 1),
-                      static_cast<uint8_t>(v.Left + 1), CloseBoxZone);
+    input::AddHotZone(HelpCellsRow, HelpCellsRow, HelpCellsLeft, HelpCellsRight, HelpZone);
+    input::AddHotZone(static_cast<uint8_t>(v.Top), static_cast<uint8_t>(v.Top), CloseMarkColumn(v), CloseMarkColumn(v),
+                      CloseBoxZone);
     AddStatusZones(v);
 }
 
@@ -166,7 +189,8 @@ void ShowEnd(ViewerState& v)
 {
     BlankTextRows(v);
     v.CurPos = TextFileSize;
-    for (int16_t i = 0; i < v.Height - 2; ++i) PreviousLine(v.File, v.CurPos, v.ViewLine, LineWidth(v));
+    // The last row stays empty for the end marker.
+    for (int16_t i = 0; i < TextRows(v) - 1; ++i) PreviousLine(v.File, v.CurPos, v.ViewLine, LineWidth(v));
     RedrawPage(v);
 }
 
@@ -317,7 +341,7 @@ void ViewFile(int16_t top, int16_t left, int16_t height, int16_t width, std::str
     platform::CloseFile(v.File);
     FreeTextBuffer();
     input::RestoreHotZones(v.SavedZones);
-    platform::SetWindow(1, 1, 80, 25);
+    platform::SetWindow(1, 1, screen::ScreenWidth, screen::ScreenHeight);
 }
 
 void DrawViewerStatus(const ViewerState& v) { windows::DrawStatusLine(StatusText(v)); }

@@ -11,7 +11,7 @@ namespace windows {
 
 namespace {
 
-constexpr int RowCols = 80;
+constexpr int RowCols = screen::ScreenWidth;
 constexpr std::size_t MaxMarkers = 2 * MaxHotKeys;
 
 // Where each marker stood in the text once the markers are removed, and one end
@@ -71,6 +71,6 @@ void DrawHotKeyLine(uint8_t row, std::string_view text)
     }
 }
 
-void DrawStatusLine(std::string_view text) { DrawHotKeyLine(25, text); }
+void DrawStatusLine(std::string_view text) { DrawHotKeyLine(StatusRow, text); }
 
 }  // namespace windows

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/screen_write.h"
+
 namespace windows {
 
 constexpr std::size_t MaxHotKeys = 10;
@@ -31,6 +33,7 @@ void DrawHotKeyLine(uint8_t row, std::string_view text);
 HotKeySpans HotKeySpansOf(std::string_view text);
 
 // The hot-key line on the bottom row, where the viewer shows its commands.
+constexpr uint8_t StatusRow = screen::ScreenHeight;
 void DrawStatusLine(std::string_view text);
 
 }  // namespace windows

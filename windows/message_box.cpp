@@ -15,8 +15,14 @@ namespace {
 
 constexpr uint8_t BoxTop = 10;
 constexpr uint8_t BoxMargin = 6;  // frame and blank columns around the longer line
+// The lines are centred on the screen's middle column, the first two rows under the
+// frame's top edge; a second line makes the box a row taller.
+constexpr uint8_t Line1Row = BoxTop + 2, Line2Row = Line1Row + 1, MiddleCol = 40;
+constexpr uint8_t OneLineHeight = 7;
+// The narrowest text; a box that asks for any key is wide enough for that prompt.
+constexpr std::size_t PromptedWidth = 30, NarrowestWidth = 18;
 // A longer line would make the box wider than the screen.
-constexpr std::size_t MaxLineLength = 80 - BoxMargin;
+constexpr std::size_t MaxLineLength = screen::ScreenWidth - BoxMargin;
 
 // The box under a kind 1 or 4 call, kept until the kind 0 call that ends it.
 struct KeptBoxRecord {
@@ -33,16 +39,16 @@ bool IsKept(BoxKind kind) { return kind == BoxPleaseWait || kind == BoxAbortable
 uint8_t BoxWidth(std::string_view line1, std::string_view line2, BoxKind kind)
 {
     std::size_t width = std::max(line1.size(), line2.size());
-    if (kind == BoxAlert || kind == BoxNotice) width = std::max<std::size_t>(width, 30);
-    width = std::max<std::size_t>(width, 18);
+    if (kind == BoxAlert || kind == BoxNotice) width = std::max(width, PromptedWidth);
+    width = std::max(width, NarrowestWidth);
     return static_cast<uint8_t>(width + BoxMargin);
 }
 
 void DrawBox(uint8_t left, uint8_t height, uint8_t width, std::string_view line1, std::string_view line2)
 {
     screen::DrawFrame(BoxTop, left, height, width, screen::AlertAttr, screen::AlertAttr, screen::DoubleFrame);
-    screen::WriteCentered(12, 40, 40, screen::KeepAttr, line1);
-    if (!line2.empty()) screen::WriteCentered(13, 40, 40, screen::KeepAttr, line2);
+    screen::WriteCentered(Line1Row, MiddleCol, MiddleCol, screen::KeepAttr, line1);
+    if (!line2.empty()) screen::WriteCentered(Line2Row, MiddleCol, MiddleCol, screen::KeepAttr, line2);
 }
 
 // One key or click, then the screen and the cursor as they were before the box.
@@ -66,8 +72,8 @@ void MessageBox(std::string_view line1, std::string_view line2, BoxKind kind)
     line1 = line1.substr(0, MaxLineLength);
     line2 = line2.substr(0, MaxLineLength);
     uint8_t width = BoxWidth(line1, line2, kind);
-    uint8_t height = line2.empty() ? 7 : 8;
-    auto left = static_cast<uint8_t>((80 - width) / 2 + 1);
+    auto height = static_cast<uint8_t>(line2.empty() ? OneLineHeight : OneLineHeight + 1);
+    auto left = static_cast<uint8_t>((screen::ScreenWidth - width) / 2 + 1);
     uint8_t cursorCol = platform::WhereX(), cursorRow = platform::WhereY();
     screen::RegionBuffer ownRegion;
     if (IsKept(kind)) {
@@ -79,7 +85,8 @@ void MessageBox(std::string_view line1, std::string_view line2, BoxKind kind)
         screen::SaveRegion(BoxTop, left, height, width, ownRegion);
     }
     DrawBox(left, height, width, line1, line2);
-    auto promptRow = static_cast<uint8_t>(height + 7);
+    // Two rows above the frame's bottom edge.
+    auto promptRow = static_cast<uint8_t>(BoxTop + height - 3);
     switch (kind) {
     case BoxPleaseWait:
         screen::WriteCharsAt(promptRow, 33, "Please Wait. . .");

@@ -11,7 +11,8 @@ constexpr uint8_t LowerHalf = 0xDC, UpperHalf = 0xDF, LeftHalf = 0xDD, RightHalf
 
 void FillRows(int16_t first, int16_t last, uint8_t attr, uint8_t ch)
 {
-    screen::FillBox(static_cast<uint8_t>(first), 1, static_cast<uint8_t>(last - first + 1), 80, attr, ch);
+    screen::FillBox(static_cast<uint8_t>(first), 1, static_cast<uint8_t>(last - first + 1), screen::ScreenWidth, attr,
+                    ch);
 }
 
 // Narrows to the byte that the screen operations take, as the panel arithmetic

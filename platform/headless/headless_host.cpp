@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/dos.h"
+#include "platform/error_tone.h"
 #include "platform/host.h"
 #include "platform/memory.h"
 
@@ -128,7 +129,7 @@ std::vector<ToneRecord> Tones()
 int BeepCount()
 {
     int count = 0;
-    for (const ToneRecord& tone : ToneLog) count += tone.Hertz == 880;
+    for (const ToneRecord& tone : ToneLog) count += tone.Hertz == BeepHighHz;
     return count;
 }
 

@@ -63,7 +63,7 @@ struct ToneRecord {
     uint64_t Length;  // up to the next change; open tones count up to Now()
 };
 std::vector<ToneRecord> Tones();
-int BeepCount();  // 880 Hz tones started
+int BeepCount();  // tones started at the error tone's high note
 
 // Text the console driver wrote while no full screen was shown.
 const std::string& ConsoleOutput();

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,11 +21,13 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
+using testing_support::BytesOf;
 using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
@@ -37,12 +38,6 @@ std::string Title() { return std::string(testing_support::DiskItem(testing_suppo
 
 // A line of the printout centred on the 80 columns of the paper.
 std::string Centred(const std::string& text) { return std::string((80 - text.size()) / 2, ' ') + text; }
-
-std::string BytesOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::function<bool()> EndsWithFormFeed(const fs::path& path)
 {

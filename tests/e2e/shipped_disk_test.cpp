@@ -8,18 +8,18 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BytesOf;
 using testing_support::CentredColumn;
 using testing_support::DiskLayout;
 
@@ -34,12 +34,6 @@ int Assemble(const fs::path& folder, const fs::path& log)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string CellsFrom(e2e::PtySession& session, int row, int column, std::size_t count)
 {
     std::string glyphs;
@@ -52,7 +46,7 @@ TEST(ShippedDisk, StartsFromItsOwnFolderWithTheConfiguredMenu)
     testing_support::ScratchDirectory scratch("vrshell-shipped");
     ASSERT_FALSE(scratch.Path.empty());
     const fs::path folder = scratch.Path / "disk1";
-    ASSERT_EQ(Assemble(folder, scratch.Path / "log"), 0) << ReadFile(scratch.Path / "log");
+    ASSERT_EQ(Assemble(folder, scratch.Path / "log"), 0) << BytesOf(scratch.Path / "log");
     EXPECT_TRUE(fs::exists(folder / "vrshell"));
     for (int item = 1; item <= testing_support::DiskItemCount(); ++item) {
         const std::string file(testing_support::DiskItem(item).File);

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/screen_server.h"
 
@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::DiskCopy;
+using testing_support::BytesOf;
 using testing_support::CentredColumn;
 using testing_support::DiskLayout;
 
@@ -53,14 +54,6 @@ int ColumnOf(const std::string& row, std::string_view text)
     for (size_t i = 0; i < at; ++i)
         if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++column;
     return column;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class TmuxTest : public ::testing::Test {
@@ -327,7 +320,7 @@ TEST_F(GnuScreen, MenuShowsAndExitEntryEndsWithZero)
     EXPECT_EQ(e2e::CellAt(Session, RunRow(), 40).BackgroundIndex, 0);
     LeaveThroughExit(Session);
     ASSERT_TRUE(e2e::WaitForExit(Session)) << e2e::ScreenText(Session);
-    EXPECT_EQ(ReadFile(Disk.Path / "result"), "EXIT=0\n");
+    EXPECT_EQ(BytesOf(Disk.Path / "result"), "EXIT=0\n");
 }
 
 // With altscreen off, GNU screen ignores the switch to a second screen, so whatever
@@ -341,11 +334,11 @@ TEST_F(GnuScreen, WithoutAltscreenTheWindowIsLeftBlank)
     EXPECT_TRUE(e2e::WaitUntil(Session,
                                [&](e2e::PtySession& s) {
                                    const e2e::TerminalState& t = e2e::Terminal(s);
-                                   return ReadFile(Disk.Path / "result") == "EXIT=0\n" &&
+                                   return BytesOf(Disk.Path / "result") == "EXIT=0\n" &&
                                           e2e::ScreenText(s).find_first_not_of(" \n") == std::string::npos &&
                                           t.CursorRow == 1 && t.CursorColumn == 1;
                                }))
-        << ReadFile(Disk.Path / "result") << e2e::ScreenText(Session);
+        << BytesOf(Disk.Path / "result") << e2e::ScreenText(Session);
 }
 
 }  // namespace

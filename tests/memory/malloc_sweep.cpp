@@ -25,13 +25,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/file_bytes.h"
 
 extern char** environ;
 
@@ -219,8 +219,7 @@ unsigned long AllocationsOfARun(const Options& options)
     }
     close(fd);
     Run run = RunOnce(options, 0, name);
-    std::ifstream in(name);
-    std::string count{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string count = testing_support::BytesOf(name);
     unlink(name);
     if (!WentOn(run) || count.empty()) {
         std::fprintf(stderr, "a run without a failure did not go as it should: %s, errors \"%s\"\n",

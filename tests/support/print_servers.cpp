@@ -20,9 +20,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <thread>
+
+#include "tests/support/file_bytes.h"
 
 namespace e2e {
 
@@ -151,12 +152,6 @@ pid_t PidFromFile(const char* path)
     pid_t pid = -1;
     in >> pid;
     return in ? pid : -1;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -332,7 +327,7 @@ bool StartIppPrinter(PrintServers& servers)
                                 "-c", "/bin/true", "vrshell-test"},
                                servers.Folder + "/printer.log");
     bool up = WaitListening(servers.PrinterPid, servers.PrinterPort);
-    if (!up) std::cerr << "ippeveprinter did not start:\n" << ReadFile(servers.Folder + "/printer.log");
+    if (!up) std::cerr << "ippeveprinter did not start:\n" << testing_support::BytesOf(servers.Folder + "/printer.log");
     return up;
 }
 
@@ -351,7 +346,8 @@ bool StartCupsServer(PrintServers& servers)
     bool up = WaitListening(servers.CupsPid, servers.CupsPort);
     if (!up) {
         std::cerr << "cupsd did not start:\n"
-                  << ReadFile(servers.Folder + "/cupsd.log") << ReadFile(root / "log/error_log");
+                  << testing_support::BytesOf(servers.Folder + "/cupsd.log")
+                  << testing_support::BytesOf(root / "log/error_log");
     }
     return up;
 }
@@ -414,7 +410,7 @@ bool WaitForCancelledJob(const PrintServers& servers, const std::string& printer
 std::vector<std::string> Documents(const PrintServers& servers)
 {
     std::vector<std::string> documents;
-    for (const auto& [job, path] : DocumentFiles(servers)) documents.push_back(ReadFile(path));
+    for (const auto& [job, path] : DocumentFiles(servers)) documents.push_back(testing_support::BytesOf(path));
     return documents;
 }
 

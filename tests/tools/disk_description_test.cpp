@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/tools/tool_run.h"
@@ -18,9 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BytesOf;
 using testing_support::PrintTo;
 using testing_support::ScratchDirectory;
-using tools_testing::ReadFile;
 using tools_testing::RunResult;
 using tools_testing::WriteFile;
 
@@ -219,7 +220,7 @@ TEST_F(DiskDescription, AGoodDescriptionBecomesTheConstants)
         "version: 1.0b\r\nrevision: 12\r\ncredit: By us.\r\nnotice: (c) them.\r\n");
     ASSERT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(result.Err, "");
-    const std::string header = ReadFile(HeaderPath());
+    const std::string header = BytesOf(HeaderPath());
     for (const std::string& constant : {
              "constexpr std::string_view DiskProgram = \"" + program + "\";",
              std::string("constexpr std::string_view DiskPublisher = \"Back\\\\slash \\\"Quoted\\\" Press\";"),
@@ -239,7 +240,7 @@ TEST_F(DiskDescription, TheSampleDisksDescriptionIsGood)
         {DISK_DESCRIPTION_TOOL, "header", VRSHELL_SOURCE_DIR "/disk/disk.txt", (Scratch.Path / "out.h").string()},
         Scratch.Path, Scratch.Path / "run");
     EXPECT_EQ(result.ExitCode, 0) << result.Err;
-    EXPECT_NE(ReadFile(Scratch.Path / "out.h").find("DiskProgram = \"Vornhold Reach\";"), std::string::npos);
+    EXPECT_NE(BytesOf(Scratch.Path / "out.h").find("DiskProgram = \"Vornhold Reach\";"), std::string::npos);
 }
 
 // A program that prints the constants of the header the tool wrote, compiled with the
@@ -292,7 +293,7 @@ TEST_P(CompiledDescriptions, CompileToTheirCodePage437Bytes)
         {VRSHELL_CXX, "-std=c++20", "-Wall", "-Wextra", "-Wshadow", "-Wconversion", "-Werror", "-I" VRSHELL_SOURCE_DIR,
          "-I" + out.string(), "-o", (out / "probe").string(), (out / "probe.cpp").string()},
         Scratch.Path, Scratch.Path / "compile");
-    ASSERT_EQ(compiled.ExitCode, 0) << compiled.Err << ReadFile(out / "shell" / "disk_description.h");
+    ASSERT_EQ(compiled.ExitCode, 0) << compiled.Err << BytesOf(out / "shell" / "disk_description.h");
     RunResult shown = tools_testing::Run({(out / "probe").string()}, Scratch.Path, Scratch.Path / "probe");
     ASSERT_EQ(shown.ExitCode, 0);
     for (const std::string& line : c.Shown)
@@ -420,8 +421,8 @@ TEST_F(Assembling, PutsTheLauncherTheScriptAndTheTextsIntoANewFolder)
     RunResult result = Assemble(folder);
     ASSERT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"README.TXT", "play.sh", "vrshell"}));
-    EXPECT_EQ(ReadFile(folder / "vrshell"), "launcher bytes");
-    EXPECT_EQ(ReadFile(folder / "README.TXT"), "Read me.\r\n");
+    EXPECT_EQ(BytesOf(folder / "vrshell"), "launcher bytes");
+    EXPECT_EQ(BytesOf(folder / "README.TXT"), "Read me.\r\n");
     EXPECT_TRUE(Executable(folder / "vrshell"));
     EXPECT_TRUE(Executable(folder / "play.sh"));
     EXPECT_FALSE(Executable(folder / "README.TXT"));
@@ -429,7 +430,7 @@ TEST_F(Assembling, PutsTheLauncherTheScriptAndTheTextsIntoANewFolder)
 
     // The publisher's lines stay; the look-up is the shipped one, which runs the
     // launcher beside the script (the start script's own tests run it).
-    const std::string script = ReadFile(folder / "play.sh");
+    const std::string script = BytesOf(folder / "play.sh");
     EXPECT_TRUE(script.starts_with("#!/bin/sh\n# >>> the launcher")) << script;
     EXPECT_TRUE(script.ends_with("\n# <<< the launcher\n\"$shell\" \"$@\"\necho start\n")) << script;
     EXPECT_EQ(script.find("/somewhere/else"), std::string::npos) << script;
@@ -444,11 +445,11 @@ TEST_F(Assembling, AWindowsDiskHasTheExeAndTheBatchFileWithCrLf)
     RunResult result = Assemble(folder, "assemble-windows");
     ASSERT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"PLAY.BAT", "README.TXT", "vrshell.exe"}));
-    EXPECT_EQ(ReadFile(folder / "vrshell.exe"), "launcher bytes");
-    EXPECT_EQ(ReadFile(folder / "README.TXT"), "Read me.\r\n");
+    EXPECT_EQ(BytesOf(folder / "vrshell.exe"), "launcher bytes");
+    EXPECT_EQ(BytesOf(folder / "README.TXT"), "Read me.\r\n");
     EXPECT_EQ(result.Out, "The disk is ready in " + folder.string() + ": vrshell.exe PLAY.BAT README.TXT\n");
 
-    const std::string batch = ReadFile(folder / "PLAY.BAT");
+    const std::string batch = BytesOf(folder / "PLAY.BAT");
     EXPECT_TRUE(batch.starts_with("@echo off\r\nrem >>> the launcher")) << batch;
     EXPECT_TRUE(batch.ends_with("\r\nrem <<< the launcher\r\n\"%shell%\" %*\r\nif errorlevel 1 goto run\r\n")) << batch;
     EXPECT_EQ(batch.find("elsewhere"), std::string::npos) << batch;
@@ -462,17 +463,17 @@ TEST_F(Assembling, ReplacesAnEarlierDiskAndMayShipIntoTheSourceFolder)
     const fs::path folder = Scratch.Path / "ship";
     WriteFile(folder / "vrshell", "an older launcher");
     ASSERT_EQ(Assemble(folder).ExitCode, 0);
-    EXPECT_EQ(ReadFile(folder / "vrshell"), "launcher bytes");
+    EXPECT_EQ(BytesOf(folder / "vrshell"), "launcher bytes");
     EXPECT_TRUE(Executable(folder / "vrshell"));
 
     RunResult result = Assemble(Source);
     ASSERT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_EQ(Names(Source), (std::vector<std::string>{"disk.txt", "play.bat", "play.sh", "readme.txt", "vrshell"}));
-    EXPECT_EQ(ReadFile(Source / "vrshell"), "launcher bytes");
+    EXPECT_EQ(BytesOf(Source / "vrshell"), "launcher bytes");
     // Its start script is the shipped one now, and a disk can be assembled from it again.
-    EXPECT_EQ(ReadFile(Source / "play.sh"), ReadFile(folder / "play.sh"));
+    EXPECT_EQ(BytesOf(Source / "play.sh"), BytesOf(folder / "play.sh"));
     EXPECT_EQ(Assemble(Scratch.Path / "again").ExitCode, 0);
-    EXPECT_EQ(ReadFile(Scratch.Path / "again" / "play.sh"), ReadFile(folder / "play.sh"));
+    EXPECT_EQ(BytesOf(Scratch.Path / "again" / "play.sh"), BytesOf(folder / "play.sh"));
 }
 
 // What lies in the folder under a name the disk ships: a link is replaced by the file,
@@ -496,9 +497,9 @@ TEST_P(EarlierFiles, AreReplacedAndNeverWrittenThrough)
     RunResult result = Assemble(folder);
     ASSERT_EQ(result.ExitCode, 0) << result.Err;
     EXPECT_FALSE(fs::is_symlink(folder / c.File));
-    EXPECT_TRUE(ReadFile(folder / c.File).starts_with(c.Begins)) << ReadFile(folder / c.File);
+    EXPECT_TRUE(BytesOf(folder / c.File).starts_with(c.Begins)) << BytesOf(folder / c.File);
     if (c.TargetExists)
-        EXPECT_EQ(ReadFile(target), "keep me");
+        EXPECT_EQ(BytesOf(target), "keep me");
     else
         EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(Names(folder), (std::vector<std::string>{"README.TXT", "play.sh", "vrshell"}));

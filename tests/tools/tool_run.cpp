@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
+
+#include "tests/support/file_bytes.h"
 
 namespace tools_testing {
 
@@ -17,12 +18,6 @@ void WriteFile(const fs::path& path, const std::string& bytes, bool executable)
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     if (executable) fs::permissions(path, fs::perms::owner_exec, fs::perm_options::add);
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 RunResult Run(const std::vector<std::string>& command, const fs::path& folder, const fs::path& output,
@@ -46,8 +41,8 @@ RunResult Run(const std::vector<std::string>& command, const fs::path& folder, c
     }
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
-    result.Out = ReadFile(out);
-    result.Err = ReadFile(err);
+    result.Out = testing_support::BytesOf(out);
+    result.Err = testing_support::BytesOf(err);
     return result;
 }
 

@@ -9,7 +9,6 @@
 namespace tools_testing {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes, bool executable = false);
-std::string ReadFile(const std::filesystem::path& path);
 
 struct RunResult {
     int ExitCode = -1;  // -1 when the program did not end normally

@@ -52,34 +52,34 @@ void DrawPattern()
 void PlaceCursor()
 {
     platform::Registers r{};
-    r.AH = 0x01;
+    r.AH = platform::VideoSetCursorShape;
     r.CH = 6;
     r.CL = 7;
-    platform::Interrupt(0x10, r);
+    platform::Interrupt(platform::VideoInterrupt, r);
     r = platform::Registers{};
-    r.AH = 0x02;
+    r.AH = platform::VideoSetCursorPosition;
     r.DH = 24;
     r.DL = 9;
-    platform::Interrupt(0x10, r);
+    platform::Interrupt(platform::VideoInterrupt, r);
 }
 
 bool KeyWaiting()
 {
     platform::Registers r{};
-    r.AH = 0x01;
-    platform::Interrupt(0x16, r);
+    r.AH = platform::KeyboardKeyWaiting;
+    platform::Interrupt(platform::KeyboardInterrupt, r);
     return !(r.Flags & platform::ZeroFlag);
 }
 
 uint16_t ReadKey(uint8_t& flags)
 {
     platform::Registers r{};
-    r.AH = 0x00;
-    platform::Interrupt(0x16, r);
+    r.AH = platform::KeyboardReadKey;
+    platform::Interrupt(platform::KeyboardInterrupt, r);
     uint16_t code = r.AX;
     r = platform::Registers{};
-    r.AH = 0x02;
-    platform::Interrupt(0x16, r);
+    r.AH = platform::KeyboardShiftFlags;
+    platform::Interrupt(platform::KeyboardInterrupt, r);
     flags = r.AL;
     return code;
 }
@@ -112,8 +112,8 @@ int main(int argc, char** argv)
         }
         if (mouse) {
             platform::Registers r{};
-            r.AX = 0x0003;
-            platform::Interrupt(0x33, r);
+            r.AX = platform::MouseReadState;
+            platform::Interrupt(platform::MouseInterrupt, r);
             if (r.BX != lastButtons) {
                 if (r.BX & ~lastButtons) ++presses;
                 if (lastButtons & ~r.BX) ++releases;
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
                          " P=" + std::to_string(presses) + " R=" + std::to_string(releases));
         }
         platform::Registers idle{};
-        idle.AX = 0x1680;
-        platform::Interrupt(0x2F, idle);
+        idle.AX = platform::MultiplexReleaseTimeSlice;
+        platform::Interrupt(platform::MultiplexInterrupt, idle);
     }
 }
