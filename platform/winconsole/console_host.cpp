@@ -53,11 +53,23 @@ uint32_t ToneHertz = 0;
 
 uint64_t Now() { return HostMilliseconds(); }
 
+// A console may take the change of its active buffer as a request to carry out later,
+// as wine's does, and drops the requests it has not carried out when the last program
+// leaves it: the old screen and its cursor would never come back. It answers a
+// question only after the requests before it, so one question keeps what was given
+// back from being lost as the program ends.
+void AwaitConsole(HANDLE output)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(output, &info);
+}
+
 // Only what a crashing process can still do: the console's own buffer and modes back.
 void GiveConsoleBack()
 {
     SetConsoleMode(Input, OriginalInputMode);
     SetConsoleActiveScreenBuffer(Previous);
+    AwaitConsole(Previous);
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS*)
@@ -136,16 +148,24 @@ void FollowWindowSize()
     ClearBuffer();
 }
 
+// The step that failed, and what the system says of it.
+[[noreturn]] void ConsoleFailure(std::string_view step)
+{
+    FatalError(std::string(step) + ": " + SystemErrorText(GetLastError()));
+}
+
 void EnterFullScreen()
 {
     if (FullScreen) return;
-    if (!GetConsoleMode(Input, &OriginalInputMode)) FatalError("standard input must be a console to show the screen");
+    if (!GetConsoleMode(Input, &OriginalInputMode))
+        ConsoleFailure("standard input must be a console to show the screen");
     Previous = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
+    if (Previous == INVALID_HANDLE_VALUE) ConsoleFailure("cannot open the console's screen");
     Screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
-    if (Previous == INVALID_HANDLE_VALUE || Screen == INVALID_HANDLE_VALUE || !SetConsoleActiveScreenBuffer(Screen))
-        FatalError("cannot open a screen buffer on the console");
+    if (Screen == INVALID_HANDLE_VALUE) ConsoleFailure("cannot open a screen buffer on the console");
+    if (!SetConsoleActiveScreenBuffer(Screen)) ConsoleFailure("cannot show a screen buffer on the console");
     FullScreen = 1;
     SetInputMode();
     WindowSize = COORD{0, 0};

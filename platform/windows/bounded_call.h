@@ -30,12 +30,17 @@ struct BoundedCallRecord {
     HANDLE Done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 };
 
+// Whether Esc ends the wait: it does for the printout's own calls, and not for those
+// that delete a job Esc has stopped, whose Esc stays for the printing module.
+enum class EscRule { Stops, Ignored };
+
 // Runs call() and waits for it: Waiting once it has returned, with its result and,
-// for the caller's GetLastError, its last error; Stopped or Stalled as CheckWait
-// ended the wait, and then the call is abandoned and result is left alone. call is
-// taken by value: what it captures must not be freed under it.
+// for the caller's GetLastError, its last error; Stopped or Stalled as CheckWait (or
+// CheckDeadline) ended the wait, and then the call is abandoned and result is left
+// alone. call is taken by value: what it captures must not be freed under it.
 template <typename Call>
-WaitState BoundedCall(Call call, std::invoke_result_t<Call&>& result, int64_t limitMs = StallLimitMs())
+WaitState BoundedCall(Call call, std::invoke_result_t<Call&>& result, int64_t limitMs = StallLimitMs(),
+                      EscRule esc = EscRule::Stops)
 {
     auto record = std::make_shared<BoundedCallRecord<Call>>(std::move(call));
     if (record->Done == nullptr) return WaitState::Stalled;
@@ -46,7 +51,8 @@ WaitState BoundedCall(Call call, std::invoke_result_t<Call&>& result, int64_t li
     }).detach();
     int64_t since = PrinterClockMs();
     while (WaitForSingleObject(record->Done, WaitSliceMs) == WAIT_TIMEOUT) {
-        if (WaitState state = CheckWait(since, limitMs); state != WaitState::Waiting) return state;
+        WaitState state = esc == EscRule::Stops ? CheckWait(since, limitMs) : CheckDeadline(since, limitMs);
+        if (state != WaitState::Waiting) return state;
     }
     result = record->Result;
     SetLastError(record->Error);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "input/events.h"
+#include "platform/bios.h"
 #include "platform/headless/headless_host.h"
 #include "tests/support/named_case.h"
 
@@ -69,11 +70,14 @@ TEST_F(BoundedCallTest, ACallReleasedWhileWaitedForGivesItsResult)
 }
 
 // The wait ends while the call still blocks; released later, it returns into a
-// record of its own, which goes with it, and the caller's result stays as it was.
+// record of its own, which goes with it, and the caller's result stays as it was. Esc
+// ends the printout's own waits, not the deletion of a job that Esc stopped; either
+// way it stays for the printing module.
 struct GivenUp {
     const char* Name;
     bool EscTyped;
     int64_t LimitMs;
+    EscRule Esc;
     WaitState Ends;
 };
 
@@ -83,16 +87,19 @@ TEST_P(BoundedCallGivenUp, EndsTheWaitAndLetsTheCallFinishAlone)
 {
     if (GetParam().EscTyped) headless::TypeAhead(input::KeyEsc);
     int result = -1;
-    EXPECT_EQ(BoundedCall(BlockedCall(), result, GetParam().LimitMs), GetParam().Ends);
+    EXPECT_EQ(BoundedCall(BlockedCall(), result, GetParam().LimitMs, GetParam().Esc), GetParam().Ends);
     EXPECT_GT(Witness.use_count(), 1) << "the call still runs";
+    EXPECT_EQ(KeyBufferEmpty(), !GetParam().EscTyped);
     SetEvent(Release);
     EXPECT_TRUE(CallLetGo());
     EXPECT_EQ(result, -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, BoundedCallGivenUp,
-                         ::testing::Values(GivenUp{"AfterTheLimit", false, 300, WaitState::Stalled},
-                                           GivenUp{"OnEsc", true, UserStallLimitMs, WaitState::Stopped}),
+                         ::testing::Values(GivenUp{"AfterTheLimit", false, 300, EscRule::Stops, WaitState::Stalled},
+                                           GivenUp{"OnEsc", true, UserStallLimitMs, EscRule::Stops, WaitState::Stopped},
+                                           GivenUp{"EscLeftForADeletion", true, 300, EscRule::Ignored,
+                                                   WaitState::Stalled}),
                          testing_support::CaseName());
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <ostream>
 #include <set>
@@ -30,6 +32,7 @@
 #include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
+#include "tests/windows/e2e/console_host_stall.h"
 
 namespace {
 
@@ -43,6 +46,8 @@ constexpr std::chrono::seconds WineDeadline{90};
 constexpr std::string_view ViewerTitle = "[\xE2\x96\xA0]";  // the close box [■]
 constexpr int Rows = 25, Columns = 80;
 constexpr int DefaultColour = -1;
+constexpr const char* NoStall =
+    "holding wine's console host back needs the right to raise its priority again (CAP_SYS_NICE)";
 
 // One cell as tmux shows it: its character (UTF-8) and its colours, ANSI numbers
 // 0-15, or DefaultColour for the terminal's own.
@@ -220,6 +225,27 @@ struct DiskCopy {
     fs::path Path;
 };
 
+// Bytes as a failure message shows them: control characters other than the line end
+// made visible.
+std::string Visible(const std::string& bytes)
+{
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c < 0x20 && c != '\n') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+// Where the program's standard error goes: a file of the test's, shown when the test
+// fails, or the console, as a user sees it.
+enum class StandardError { File, Console };
+
 class WineConsole : public ::testing::Test {
 protected:
     void SetUp() override
@@ -228,6 +254,14 @@ protected:
         ASSERT_FALSE(Disk.Path.empty());
         ASSERT_TRUE(fs::exists(VRSHELL_WINDOWS_EXE)) << VRSHELL_WINDOWS_EXE;
     }
+    void TearDown() override
+    {
+        if (HasFailure() && fs::exists(ErrorsFile()))
+            std::cout << "vrshell's standard error:\n" << Visible(BytesOf(ErrorsFile())) << "(end)\n";
+    }
+
+    fs::path ErrorsFile() const { return Disk.Path / "errors.txt"; }
+    std::string Errors() const { return BytesOf(ErrorsFile()); }
 
     // The shell's command line in the pane: what is printed before, the program, and
     // its exit code after it.
@@ -235,10 +269,11 @@ protected:
                int columns = Columns)
     {
         e2e::TmuxOptions options;
+        std::string errors = ErrorsGo == StandardError::File ? " 2>" + e2e::ShellQuoted(ErrorsFile().string()) : "";
         options.Command = "echo BEFORE-VRSHELL; " + environment +
                           " WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " +
                           e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) + " " +
-                          arguments + "; echo EXIT=$?; exec sleep 3600";
+                          arguments + errors + "; echo EXIT=$?; exec sleep 3600";
         options.WorkingDirectory = Disk.Path.string();
         options.Rows = rows;
         options.Columns = columns;
@@ -298,8 +333,8 @@ protected:
         EXPECT_TRUE(e2e::WaitForPane(
             Tmux, [](const std::string& pane) { return pane.find(RunEntry) == std::string::npos; }, WineDeadline))
             << e2e::CapturePane(Tmux);
-        // Wine's console passes the restored cursor on to the terminal after the
-        // program has gone, so it is waited for like the screen.
+        // tmux reads what the console wrote in its own time, so the cursor is waited
+        // for like the screen.
         auto cursorShown = [&](const std::string&) {
             return e2e::RunTmux(Tmux, {"display-message", "-p", "#{cursor_flag}"}).Output == "1\n";
         };
@@ -325,8 +360,18 @@ protected:
         return screen;
     }
 
+    // The console host is held back from here on, as on a busy machine. The tests that
+    // do so skip where it could not be let go again.
+    void StallConsoleHost()
+    {
+        std::string pane = e2e::RunTmux(Tmux, {"display-message", "-p", "#{pane_pid}"}).Output;
+        ASSERT_TRUE(e2e::StallConsoleHost(Stall, static_cast<pid_t>(std::atol(pane.c_str()))));
+    }
+
+    StandardError ErrorsGo = StandardError::File;
     DiskCopy Disk;
     e2e::TmuxServer Tmux;
+    e2e::ConsoleHostStall Stall;
 };
 
 TEST_F(WineConsole, TheMenuShowsTheCellsAndColoursOfVideoMemory)
@@ -412,6 +457,19 @@ TEST_P(WineConsoleKeys, ChooseTheExitCode)
     ExpectExit(GetParam().ExitCode);
 }
 
+// Wine's console takes the change back to the console's own buffer as a request that
+// its host carries out later, and drops the requests still waiting once no program is
+// left on the console. However late the host comes to it, the screen and its cursor
+// are back before the program has ended.
+TEST_P(WineConsoleKeys, AConsoleHostHeldBackStillGetsTheScreenBack)
+{
+    if (!e2e::MayLetGo()) GTEST_SKIP() << NoStall;
+    StartMenu();
+    StallConsoleHost();
+    Keys(GetParam().Keys);
+    ExpectExit(GetParam().ExitCode);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, WineConsoleKeys,
                          ::testing::Values(KeyScript{"EnterOnRunRuns", {"Enter"}, 1},
                                            KeyScript{"EscLeaves", {"Escape"}, 0},
@@ -443,8 +501,15 @@ TEST_F(WineConsole, VerWritesTheVersionLines)
     // An answer nobody got does not end with 0.
     Start("/VER > /dev/full");
     ExpectExit(254);
-    EXPECT_NE(e2e::CaptureHistory(Tmux).find("vrshell: cannot write the text: "), std::string::npos)
-        << e2e::CaptureHistory(Tmux);
+    EXPECT_EQ(Errors().find("vrshell: cannot write the text: "), 0u) << Errors();
+}
+
+// Without a console to read keys from, the launcher ends at once, and says why.
+TEST_F(WineConsole, WithoutConsoleInputItEndsWith254AndSaysWhy)
+{
+    Start("< /dev/null");
+    ExpectExit(254);
+    EXPECT_EQ(Errors(), "vrshell: standard input must be a console to show the screen: invalid handle\r\n");
 }
 
 // A printer that is not there asks; once it is there, Y prints the whole file.
@@ -480,9 +545,35 @@ TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
     ExpectExit(0);
     EXPECT_EQ(BytesOf(printout), BytesOf(reference));
     // Why the first try failed, told once the console is given back.
+    EXPECT_EQ(Errors().find("vrshell: printing to " + WindowsPath(printout) + " failed: "), 0u) << Errors();
+}
+
+// The line that tells why a printout failed is written to the console once it shows
+// its own screen again, as the program ends; it reaches the console however late the
+// console host comes to it.
+TEST_F(WineConsole, AFaultLineReachesAConsoleHostHeldBack)
+{
+    if (!e2e::MayLetGo()) GTEST_SKIP() << NoStall;
+    ErrorsGo = StandardError::Console;
+    fs::path missing = Disk.Path / "missing.prn";
+    StartMenu("VRSHELL_LPT1=" + e2e::ShellQuoted(WindowsPath(missing)));
+    Keys({"Up", "Enter"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle, WineDeadline)) << e2e::CaptureHistory(Tmux);
+    Keys({"F5"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Get printer ready.", WineDeadline)) << e2e::CapturePane(Tmux);
+    Keys({"Enter"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Try again?", WineDeadline)) << e2e::CapturePane(Tmux);
+    Keys({"n"});
+    ASSERT_TRUE(e2e::WaitForPane(
+        Tmux, [](const std::string& pane) { return pane.find("Try again?") == std::string::npos; }, WineDeadline))
+        << e2e::CapturePane(Tmux);
+    Keys({"Escape"});
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, WineDeadline)) << e2e::CapturePane(Tmux);
+    StallConsoleHost();
+    Keys({"Escape"});
+    ExpectExit(0);
     std::string history = e2e::CaptureHistory(Tmux);
-    EXPECT_NE(history.find("vrshell: printing to " + WindowsPath(printout) + " failed: "), std::string::npos)
-        << history;
+    EXPECT_NE(history.find("vrshell: printing to " + WindowsPath(missing) + " failed: "), std::string::npos) << history;
 }
 
 // The sample disk's batch file, run by wine's cmd from a copy of the disk next to a
