@@ -1,7 +1,7 @@
 #pragma once
 // The operating system's side of the DOS file services: a regular file opened for
 // reading by its DOS name and read with 64-bit positions. platform/posix and
-// platform/windows each serve it; results are DOS error codes, as in dos.h.
+// platform/win32 each serve it; results are DOS error codes, as in dos.h.
 
 #include <cstdint>
 #include <string_view>

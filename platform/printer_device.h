@@ -2,7 +2,7 @@
 // LPT1 as the operating system has it when VRSHELL_LPT1 names no spooler: a device (a
 // port, a pipe, a printer shared on the network) or a file, by its path. Nothing is
 // created: a missing path is a printer that is not connected. platform/posix and
-// platform/windows each serve it for printer_port.cpp.
+// platform/win32 each serve it for printer_port.cpp.
 
 #include <cstddef>
 #include <cstdint>

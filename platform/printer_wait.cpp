@@ -66,6 +66,11 @@ WaitState CheckWait(int64_t since, int64_t limitMs)
     return EscWaiting() ? WaitState::Stopped : state;
 }
 
+WaitState CheckWait(int64_t since, int64_t limitMs, EscRule esc)
+{
+    return esc == EscRule::Stops ? CheckWait(since, limitMs) : CheckDeadline(since, limitMs);
+}
+
 void TakeEsc()
 {
     if (!EscWaiting()) return;

@@ -34,6 +34,10 @@ WaitState CheckWait(int64_t since, int64_t limitMs = StallLimitMs());
 // The same for a wait that Esc must not end (cancelling what Esc stopped): keys stay
 // in the keyboard buffer.
 WaitState CheckDeadline(int64_t since, int64_t limitMs);
+// Whether Esc ends a wait: it does for the printout's own waits, and not for those that
+// cancel or delete a job that Esc has stopped, whose Esc stays for the printing module.
+enum class EscRule { Stops, Ignored };
+WaitState CheckWait(int64_t since, int64_t limitMs, EscRule esc);
 // Takes the Esc that stopped a wait off the keyboard buffer, for a wait that nobody
 // after it reads keys from.
 void TakeEsc();

@@ -76,12 +76,6 @@ bool Reaped(pid_t pid)
     return false;
 }
 
-// Between two slices: Esc, a break or the limit ends the wait.
-WaitState CheckRequest(int64_t since, int64_t limitMs, EscRule esc)
-{
-    return esc == EscRule::Stops ? CheckWait(since, limitMs) : CheckDeadline(since, limitMs);
-}
-
 // Writes the whole message, in slices; false when the wait ended first or the agent
 // took nothing more.
 WaitState Send(Agent& agent, const std::string& bytes, int64_t since, int64_t limitMs, EscRule esc)
@@ -94,7 +88,7 @@ WaitState Send(Agent& agent, const std::string& bytes, int64_t since, int64_t li
             continue;
         }
         if (written < 0 && errno != EAGAIN && errno != EINTR) return WaitState::Stalled;
-        if (WaitState state = CheckRequest(since, limitMs, esc); state != WaitState::Waiting) return state;
+        if (WaitState state = CheckWait(since, limitMs, esc); state != WaitState::Waiting) return state;
         pollfd pipe{agent.Commands, POLLOUT, 0};
         poll(&pipe, 1, WaitSliceMs);
     }
@@ -217,7 +211,7 @@ AgentAnswer AskAgent(Agent& agent, const AgentMessage& request, int64_t since, i
             StopAgent(agent);
             return answer;
         }
-        if (WaitState state = CheckRequest(since, limitMs, esc); state != WaitState::Waiting)
+        if (WaitState state = CheckWait(since, limitMs, esc); state != WaitState::Waiting)
             return GivenUp(agent, state);
         pollfd pipe{agent.Replies, POLLIN, 0};
         poll(&pipe, 1, WaitSliceMs);

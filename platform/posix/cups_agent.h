@@ -66,9 +66,6 @@ struct AgentAnswer {
     bool Receiving = false;
 };
 
-// How a wait looks after the user: a cancel must not end at the Esc that asked for it.
-enum class EscRule { Stops, Ignored };
-
 bool StartAgent(Agent& agent);
 // Ends the agent for certain; nothing it was doing goes on.
 void StopAgent(Agent& agent);

@@ -19,7 +19,7 @@
 #include "platform/size_notice.h"
 #include "platform/winconsole/console_frame.h"
 #include "platform/winconsole/console_input.h"
-#include "platform/windows/system_text.h"
+#include "platform/win32/system_text.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // A blocking Windows call run on a thread of its own: its wait ends at the limit or
 // on Esc, and a call given up finishes later without touching its caller.
 
-#include "platform/windows/bounded_call.h"
+#include "platform/win32/bounded_call.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -55,7 +55,7 @@ TEST_F(BoundedCallTest, ACallThatReturnsGivesItsResultAndLastError)
         return 42;
     };
     SetLastError(0);
-    EXPECT_EQ(BoundedCall(call, result), WaitState::Waiting);
+    EXPECT_EQ(BoundedCall(call, result), CallEnd::Returned);
     EXPECT_EQ(result, 42);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));
 }
@@ -64,7 +64,7 @@ TEST_F(BoundedCallTest, ACallReleasedWhileWaitedForGivesItsResult)
 {
     SetEvent(Release);
     int result = 0;
-    EXPECT_EQ(BoundedCall(BlockedCall(), result), WaitState::Waiting);
+    EXPECT_EQ(BoundedCall(BlockedCall(), result), CallEnd::Returned);
     EXPECT_EQ(result, 7);
     EXPECT_TRUE(CallLetGo());
 }
@@ -78,7 +78,7 @@ struct GivenUp {
     bool EscTyped;
     int64_t LimitMs;
     EscRule Esc;
-    WaitState Ends;
+    CallEnd Ends;
 };
 
 class BoundedCallGivenUp : public BoundedCallTest, public ::testing::WithParamInterface<GivenUp> {};
@@ -96,10 +96,10 @@ TEST_P(BoundedCallGivenUp, EndsTheWaitAndLetsTheCallFinishAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, BoundedCallGivenUp,
-                         ::testing::Values(GivenUp{"AfterTheLimit", false, 300, EscRule::Stops, WaitState::Stalled},
-                                           GivenUp{"OnEsc", true, UserStallLimitMs, EscRule::Stops, WaitState::Stopped},
+                         ::testing::Values(GivenUp{"AfterTheLimit", false, 300, EscRule::Stops, CallEnd::Stalled},
+                                           GivenUp{"OnEsc", true, UserStallLimitMs, EscRule::Stops, CallEnd::Stopped},
                                            GivenUp{"EscLeftForADeletion", true, 300, EscRule::Ignored,
-                                                   WaitState::Stalled}),
+                                                   CallEnd::Stalled}),
                          testing_support::CaseName());
 
 }  // namespace

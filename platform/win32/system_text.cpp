@@ -1,4 +1,4 @@
-#include "platform/windows/system_text.h"
+#include "platform/win32/system_text.h"
 
 namespace platform {
 

@@ -30,20 +30,19 @@ struct BoundedCallRecord {
     HANDLE Done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 };
 
-// Whether Esc ends the wait: it does for the printout's own calls, and not for those
-// that delete a job Esc has stopped, whose Esc stays for the printing module.
-enum class EscRule { Stops, Ignored };
+// How a bounded call ended: it returned, or its wait was ended by Esc or the limit.
+enum class CallEnd { Returned, Stopped, Stalled };
 
-// Runs call() and waits for it: Waiting once it has returned, with its result and,
-// for the caller's GetLastError, its last error; Stopped or Stalled as CheckWait (or
-// CheckDeadline) ended the wait, and then the call is abandoned and result is left
-// alone. call is taken by value: what it captures must not be freed under it.
+// Runs call() and waits for it: Returned once it has returned, with its result and,
+// for the caller's GetLastError, its last error; Stopped or Stalled as CheckWait ended
+// the wait, and then the call is abandoned and result is left alone. call is taken by
+// value: what it captures must not be freed under it.
 template <typename Call>
-WaitState BoundedCall(Call call, std::invoke_result_t<Call&>& result, int64_t limitMs = StallLimitMs(),
+CallEnd BoundedCall(Call call, std::invoke_result_t<Call&>& result, int64_t limitMs = StallLimitMs(),
                       EscRule esc = EscRule::Stops)
 {
     auto record = std::make_shared<BoundedCallRecord<Call>>(std::move(call));
-    if (record->Done == nullptr) return WaitState::Stalled;
+    if (record->Done == nullptr) return CallEnd::Stalled;
     std::thread([record] {
         record->Result = record->Run();
         record->Error = GetLastError();
@@ -51,12 +50,12 @@ WaitState BoundedCall(Call call, std::invoke_result_t<Call&>& result, int64_t li
     }).detach();
     int64_t since = PrinterClockMs();
     while (WaitForSingleObject(record->Done, WaitSliceMs) == WAIT_TIMEOUT) {
-        WaitState state = esc == EscRule::Stops ? CheckWait(since, limitMs) : CheckDeadline(since, limitMs);
-        if (state != WaitState::Waiting) return state;
+        WaitState state = CheckWait(since, limitMs, esc);
+        if (state != WaitState::Waiting) return state == WaitState::Stopped ? CallEnd::Stopped : CallEnd::Stalled;
     }
     result = record->Result;
     SetLastError(record->Error);
-    return WaitState::Waiting;
+    return CallEnd::Returned;
 }
 
 }  // namespace platform

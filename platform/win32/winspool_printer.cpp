@@ -14,8 +14,8 @@
 
 #include "platform/dos.h"
 #include "platform/printer_faults.h"
-#include "platform/windows/bounded_call.h"
-#include "platform/windows/system_text.h"
+#include "platform/win32/bounded_call.h"
+#include "platform/win32/system_text.h"
 
 namespace platform {
 
@@ -62,7 +62,7 @@ void GiveUpJob()
         return deleted;
     };
     BOOL deleted = FALSE;
-    if (JobId != 0 && (BoundedCall(remove, deleted, DeleteLimitMs, EscRule::Ignored) != WaitState::Waiting || !deleted))
+    if (JobId != 0 && (BoundedCall(remove, deleted, DeleteLimitMs, EscRule::Ignored) != CallEnd::Returned || !deleted))
         NoteFault("a job that was given up could not be deleted, so what it holds may print");
     Printer = nullptr;
     JobId = 0;
@@ -75,9 +75,9 @@ void GiveUpJob()
 template <typename Call>
 bool SpoolerCall(Call call, std::invoke_result_t<Call&>& result)
 {
-    WaitState state = BoundedCall(std::move(call), result);
-    if (state == WaitState::Waiting) return true;
-    if (state == WaitState::Stalled) NoteFault("the print spooler answered nothing for " + StallLimitText());
+    CallEnd end = BoundedCall(std::move(call), result);
+    if (end == CallEnd::Returned) return true;
+    if (end == CallEnd::Stalled) NoteFault("the print spooler answered nothing for " + StallLimitText());
     GiveUpJob();
     return false;
 }
@@ -86,7 +86,7 @@ bool SpoolerCall(Call call, std::invoke_result_t<Call&>& result)
 template <typename Call>
 bool EndingCall(Call call, std::invoke_result_t<Call&>& result)
 {
-    if (BoundedCall(std::move(call), result, DeleteLimitMs, EscRule::Ignored) == WaitState::Waiting) return true;
+    if (BoundedCall(std::move(call), result, DeleteLimitMs, EscRule::Ignored) == CallEnd::Returned) return true;
     GiveUpJob();
     return false;
 }

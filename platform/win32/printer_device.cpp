@@ -10,7 +10,7 @@
 #include "platform/dos.h"
 #include "platform/printer_faults.h"
 #include "platform/printer_wait.h"
-#include "platform/windows/system_text.h"
+#include "platform/win32/system_text.h"
 
 namespace platform {
 
