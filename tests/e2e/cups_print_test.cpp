@@ -24,8 +24,9 @@
 #include "tests/e2e/support/pty_session.h"
 #include "tests/e2e/support/viewer_printing.h"
 #include "tests/support/environment.h"
-#include "tests/support/named_case.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/hostile_print_server.h"
+#include "tests/support/named_case.h"
 #include "tests/support/print_servers.h"
 #include "tests/support/scratch_directory.h"
 
@@ -34,6 +35,7 @@ namespace {
 using testing_support::PrintTo;
 
 namespace fs = std::filesystem;
+using testing_support::BytesOf;
 
 // A queue hands its job on to the printer only once cupsd has run its backend.
 constexpr std::chrono::seconds CupsDeadline{60};
@@ -46,12 +48,6 @@ constexpr std::string_view JobFileSuffix = "-instructions_for_playing_vornhold_r
 // before them however slow the machine.
 constexpr const char* ShortLimit = "1500";
 constexpr const char* LongLimit = "600000";
-
-std::string BytesOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::set<std::string> DocumentFileNames(const e2e::PrintServers& servers)
 {
@@ -317,9 +313,8 @@ TEST_P(SpoolerStallInATerminal, TheQuestionComesAfterTheLimitAndNSendsNothingMor
     ASSERT_TRUE(e2e::BackInTheViewer(*Session)) << Screen();
     ASSERT_TRUE(e2e::LeaveViewerAndMenu(*Session)) << Screen();
     EXPECT_EQ(Connections(), connections) << "nothing went to the server after N";
-    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session),
-              "vrshell: printing to " + Setting(GetParam().Queue) +
-                  " failed: the print server answered nothing for 2 seconds\r\n");
+    EXPECT_EQ(e2e::WrittenAfterTheScreen(*Session), "vrshell: printing to " + Setting(GetParam().Queue) +
+                                                        " failed: the print server answered nothing for 2 seconds\r\n");
 }
 
 // Esc while the shell waits for the server's answer stops the printout at once, and
@@ -497,9 +492,9 @@ TEST_P(CupsHostileServer, EndsEveryWaitAndTellsWhatHappened)
 {
     const HostileCase& row = GetParam();
     ASSERT_TRUE(e2e::StartHostileServer(Server, row.Mode));
-    std::vector<std::string> environment = {"VRSHELL_LPT1=" + Setting(),
-                                            std::string("VRSHELL_TEST_STALL_LIMIT_MS=") +
-                                                (row.Step == Then::Question ? ShortLimit : LongLimit)};
+    std::vector<std::string> environment = {
+        "VRSHELL_LPT1=" + Setting(),
+        std::string("VRSHELL_TEST_STALL_LIMIT_MS=") + (row.Step == Then::Question ? ShortLimit : LongLimit)};
     ASSERT_TRUE(OpenInstructions(environment, Disk.string())) << Screen();
     const long before = e2e::PeakMemoryKb(Session->Child);
     ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
@@ -512,7 +507,9 @@ TEST_P(CupsHostileServer, EndsEveryWaitAndTellsWhatHappened)
         }
         e2e::Send(*Session, "\x1b");
     }
-    ASSERT_TRUE(e2e::BackInTheViewer(*Session, [] { return true; }, std::chrono::seconds(60))) << Screen();
+    ASSERT_TRUE(e2e::BackInTheViewer(
+        *Session, [] { return true; }, std::chrono::seconds(60)))
+        << Screen();
     EXPECT_LT(e2e::PeakMemoryKb(Session->Child) - before, 16 * 1024) << "the shell's memory grew";
     if (row.Cancel) {
         EXPECT_TRUE(e2e::WaitUntil(*Session, [&](e2e::PtySession&) {
@@ -556,8 +553,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LateAnswerAndEsc", Hostility::LateAnswer, false, Then::EscAtDocument, "", true},
         HostileCase{"TrickledCancelAndEsc", Hostility::TrickledCancel, false, Then::EscAtDocument, "", true},
         HostileCase{"InjectedStatusMessage", Hostility::InjectedMessage, false, Then::Question, nullptr, false},
-        HostileCase{"BusyToTheLimit", Hostility::Busy, false, Then::Question,
-                    "the printer stayed busy for 2 seconds", false}),
+        HostileCase{"BusyToTheLimit", Hostility::Busy, false, Then::Question, "the printer stayed busy for 2 seconds",
+                    false}),
     testing_support::CaseName());
 
 }  // namespace

@@ -15,20 +15,16 @@
 #include "platform/printer_faults.h"
 #include "platform/printer_port.h"
 #include "tests/support/environment.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BytesOf;
 using namespace platform;
 using testing_support::PrintTo;
-
-std::string BytesOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class PrinterPort : public ::testing::Test {
 protected:

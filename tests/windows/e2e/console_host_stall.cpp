@@ -1,4 +1,5 @@
 #include "tests/windows/e2e/console_host_stall.h"
+#include "tests/support/file_bytes.h"
 
 #include <sched.h>
 
@@ -18,23 +19,18 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BytesOf;
 
 // Long enough for the ends of programs that the tests look at, and short, so that a
 // busy machine, which holds the console host back the more, cannot keep it so until
 // a test's deadline.
 constexpr std::chrono::seconds StallTime{5};
 
-std::string FileText(const fs::path& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The session of a process, from the fields of /proc/<pid>/stat after the command
 // name: state, parent, process group, session.
 pid_t SessionOf(const fs::path& process)
 {
-    std::string stat = FileText(process / "stat");
+    std::string stat = BytesOf(process / "stat");
     size_t end = stat.rfind(')');
     if (end == std::string::npos) return -1;
     std::istringstream fields(stat.substr(end + 1));
@@ -115,7 +111,7 @@ pid_t ConsoleHostOf(pid_t session)
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (FileText(entry.path() / "comm") == "conhost.exe\n" && SessionOf(entry.path()) == session)
+        if (BytesOf(entry.path() / "comm") == "conhost.exe\n" && SessionOf(entry.path()) == session)
             return static_cast<pid_t>(std::stol(name));
     }
     return -1;

@@ -30,6 +30,7 @@
 #include "shell/startup.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/windows/e2e/console_host_stall.h"
@@ -37,6 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BytesOf;
 using namespace platform::headless;
 using testing_support::PrintTo;
 
@@ -191,12 +193,6 @@ bool MatchesScreen(const Screen& shown, const Screen& expected)
         for (size_t column = 0; column < Columns; ++column)
             if (!SameCell(shown[row][column], expected[row][column])) return false;
     return true;
-}
-
-std::string BytesOf(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The Windows name of a file here, as wine's drive Z: shows the root folder.

@@ -23,12 +23,14 @@
 #include "platform/cp437.h"
 #include "tests/e2e/support/tmux_session.h"
 #include "tests/support/configured_disk.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::BytesOf;
 using testing_support::PrintTo;
 
 // Wine under load starts and ends its processes slowly.
@@ -44,12 +46,6 @@ std::string WindowsPath(const fs::path& path)
     for (char& c : name)
         if (c == '/') c = '\\';
     return name;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct DiskCase {
@@ -73,7 +69,7 @@ protected:
                                     e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) + " " + e2e::ShellQuoted(Disk.string()) +
                                     " >" + e2e::ShellQuoted((Scratch.Path / "log").string()) + " 2>&1";
         const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(Scratch.Path / "log");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << BytesOf(Scratch.Path / "log");
         // Where the repository's play.bat would look: the disk's must not.
         fs::create_directories(Scratch.Path / "build" / "windows");
         fs::create_symlink(VRSHELL_WINDOWS_EXE, Scratch.Path / "build" / "windows" / "vrshell.exe");
