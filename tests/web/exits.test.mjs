@@ -2,21 +2,13 @@
 // the screen is blank; the sample page acts on the code as play.sh does.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import * as web from './harness.mjs';
 
 const BlankCell = 0x0720;
 
-let server, browser;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = web.serverAndBrowser();
 
 function pageMessage(page) {
   return page.evaluate(() => {
@@ -36,7 +28,7 @@ const Cases = [
 
 for (const c of Cases) {
   test(c.name, async () => {
-    const page = await web.openShell(browser.browser, server.url(`/${c.site}/index.html`));
+    const page = await web.openShell(shared.browser.browser, shared.server.url(`/${c.site}/index.html`));
     for (const key of c.keys) await page.keyboard.press(key);
     const exit = await web.exitEvent(page);
     assert.equal(exit.code, c.code);
@@ -48,7 +40,7 @@ for (const c of Cases) {
 }
 
 test('/VER shows the version lines on the screen and gives 0', async () => {
-  const page = await web.browserPage(browser.browser, server.url('/sample/index.html?/VER'));
+  const page = await web.browserPage(shared.browser.browser, shared.server.url('/sample/index.html?/VER'));
   const exit = await web.exitEvent(page);
   assert.equal(exit.code, 0);
   const rows = Array.from({length: web.Rows}, (_, i) => web.rowText(exit.cells, i + 1).trimEnd());
@@ -57,7 +49,7 @@ test('/VER shows the version lines on the screen and gives 0', async () => {
 });
 
 test('keys after the end are the browser\'s again', async () => {
-  const page = await web.openShell(browser.browser, server.url('/sample/index.html'));
+  const page = await web.openShell(shared.browser.browser, shared.server.url('/sample/index.html'));
   await page.keyboard.press('Escape');
   await web.exitEvent(page);
   await page.keyboard.press('ArrowUp');

@@ -16,6 +16,7 @@ import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import {after, before} from 'node:test';
 
 const require = createRequire(path.join(process.env.VRSHELL_WEB_NODE || '.', 'package.json'));
 const puppeteer = require('puppeteer-core');
@@ -38,6 +39,21 @@ const Types = {
 // disk of two items. A path given to hide() answers 404, as a file missing on the
 // server does; one given to hold() is never answered. Answers are compressed for a
 // browser that takes gzip, as a web server's are.
+// The server and the browser that the tests of one file share: started before the
+// first test and stopped after the last.
+export function serverAndBrowser() {
+  const shared = {};
+  before(async () => {
+    shared.server = await startServer();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
+}
+
 export async function startServer() {
   const folders = {sample: Site, 'two-items': TwoItemsSite};
   const hidden = new Set(), held = new Set(), requested = [], waiting = new Set();

@@ -3,7 +3,7 @@
 // the viewer alike.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import * as web from './harness.mjs';
 
@@ -11,19 +11,11 @@ import * as web from './harness.mjs';
 // tasks may take at most: a busy loop would take all of it.
 const WatchedMs = 3000, BusiestShare = 0.2;
 
-let server, browser;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = web.serverAndBrowser();
 
 for (const [name, keys] of [['the menu', []], ['the viewer', ['ArrowUp', 'Enter', 'PageDown']]]) {
   test(`${name} waits without timers and without work`, async () => {
-    const page = await web.openShell(browser.browser, server.url('/sample/index.html'));
+    const page = await web.openShell(shared.browser.browser, shared.server.url('/sample/index.html'));
     await web.doSteps(page, keys);
     await web.waitFor(page, () => window.vrshellWatch.timersPending == 0)
         .catch(() => assert.fail('a timer of the shell\'s stays pending while it waits'));

@@ -4,26 +4,18 @@
 // 880 Hz for 60 ms, then 440 Hz for 60 ms.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import * as web from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = web.serverAndBrowser();
 
 function keysSeen(page) {
   return page.evaluate(() => window.vrshellWatch.keys.map(key => [key.code, key.prevented]));
 }
 
 test('the shell\'s keys are kept from the browser, others are left to it', async () => {
-  const page = await web.openShell(browser.browser, server.url('/sample/index.html'));
+  const page = await web.openShell(shared.browser.browser, shared.server.url('/sample/index.html'));
   const kept = ['F1', 'F5', 'Tab', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageDown', 'Space'];
   for (const key of kept) await page.keyboard.press(key);
   await web.waitFor(page, count => window.vrshellWatch.keys.length >= count, kept.length);
@@ -36,7 +28,7 @@ test('the shell\'s keys are kept from the browser, others are left to it', async
 });
 
 test('a key the menu does not take sounds the error tone', async () => {
-  const page = await web.openShell(browser.browser, server.url('/sample/index.html'));
+  const page = await web.openShell(shared.browser.browser, shared.server.url('/sample/index.html'));
   await page.keyboard.press('F1');
   await web.waitFor(page, () => window.vrshellWatch.tones.length >= 2 && window.vrshellWatch.tones[1].stop !== undefined);
   const tones = await page.evaluate(() => window.vrshellWatch.tones);

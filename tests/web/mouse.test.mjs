@@ -4,19 +4,11 @@
 // the same steps.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import * as web from './harness.mjs';
 
-let server, browser;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = web.serverAndBrowser();
 
 // The row and first column of a text on a screen.
 function find(cells, text) {
@@ -28,7 +20,7 @@ function find(cells, text) {
 }
 
 function openMenu() {
-  return web.openShell(browser.browser, server.url('/sample/index.html'));
+  return web.openShell(shared.browser.browser, shared.server.url('/sample/index.html'));
 }
 
 test('a click on an entry highlights it, a second click activates it', async () => {

@@ -3,7 +3,7 @@
 // them in the PC's colours.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import * as web from './harness.mjs';
 
@@ -78,19 +78,11 @@ async function expectColours(page) {
   }
 }
 
-let server, browser;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = web.serverAndBrowser();
 
 for (const script of Scripts) {
   test(script.name, async () => {
-    const page = await web.openShell(browser.browser, server.url('/sample/index.html'));
+    const page = await web.openShell(shared.browser.browser, shared.server.url('/sample/index.html'));
     await web.expectScreen(page, web.referenceScreen([]), 'the first frame');
     await web.doSteps(page, script.keys);
     await expectColours(page);
@@ -100,7 +92,7 @@ for (const script of Scripts) {
 
 test('the screen keeps the proportions of its cells at any size of the page', async () => {
   for (const [width, height] of [[1440, 800], [600, 900], [1000, 300]]) {
-    const page = await web.openShell(browser.browser, server.url('/sample/index.html'), {width, height});
+    const page = await web.openShell(shared.browser.browser, shared.server.url('/sample/index.html'), {width, height});
     await expectColours(page);
     await web.closePage(page);
   }
