@@ -48,6 +48,10 @@ constexpr std::chrono::seconds WineDeadline{90};
 constexpr std::string_view ViewerTitle = "[\xE2\x96\xA0]";  // the close box [■]
 constexpr int Rows = 25, Columns = 80;
 constexpr int DefaultColour = -1;
+// Starts of the program that wine may end before it runs.
+constexpr int StartAttempts = 3;
+// The tmux channel the pane's command waits on until its output is recorded.
+constexpr std::string_view OutputGate = "vrshell-pane-output";
 constexpr const char* NoStall =
     "holding wine's console host back needs the right to raise its priority again (CAP_SYS_NICE)";
 
@@ -238,6 +242,32 @@ std::string Visible(const std::string& bytes)
     return text;
 }
 
+// The characters a terminal would show of the bytes: control sequences (CSI, OSC,
+// character set choices) and control characters left out.
+std::string PrintedText(const std::string& bytes)
+{
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c != 0x1b) {
+            if (c >= 0x20 && c != 0x7f) text += static_cast<char>(c);
+            continue;
+        }
+        if (++i >= bytes.size()) break;
+        if (bytes[i] == '[') {
+            while (++i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e)) {
+            }
+        } else if (bytes[i] == ']') {
+            while (++i < bytes.size() && bytes[i] != '\a' && !(bytes[i] == '\x1b' && i + 1 < bytes.size())) {
+            }
+            if (i < bytes.size() && bytes[i] == '\x1b') ++i;
+        } else {
+            while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2f) ++i;
+        }
+    }
+    return text;
+}
+
 // Where the program's standard error goes: a file of the test's, shown when the test
 // fails, or the console, as a user sees it.
 enum class StandardError { File, Console };
@@ -252,8 +282,10 @@ protected:
     }
     void TearDown() override
     {
-        if (HasFailure() && fs::exists(ErrorsFile()))
+        if (!HasFailure()) return;
+        if (fs::exists(ErrorsFile()))
             std::cout << "vrshell's standard error:\n" << Visible(BytesOf(ErrorsFile())) << "(end)\n";
+        std::cout << "what the console wrote to the pane:\n" << Visible(BytesOf(PaneOutputFile())) << "(end)\n";
     }
 
     fs::path ErrorsFile() const { return Disk.Path / "errors.txt"; }
@@ -273,7 +305,50 @@ protected:
         options.WorkingDirectory = Disk.Path.string();
         options.Rows = rows;
         options.Columns = columns;
-        ASSERT_TRUE(e2e::StartTmux(Tmux, options));
+        Launch(options);
+    }
+    // The pane's command waits until everything the console writes to the pane goes to
+    // a file too, so that nothing the program showed is missed, however briefly it
+    // showed.
+    void Launch(const e2e::TmuxOptions& options)
+    {
+        Launched = options;
+        e2e::TmuxOptions gated = options;
+        gated.Command = "tmux wait-for " + std::string(OutputGate) + "; " + options.Command;
+        ASSERT_TRUE(e2e::StartTmux(Tmux, gated));
+        e2e::RunTmux(Tmux, {"pipe-pane", "cat >> " + e2e::ShellQuoted(PaneOutputFile().string())});
+        e2e::RunTmux(Tmux, {"wait-for", "-S", std::string(OutputGate)});
+    }
+    fs::path PaneOutputFile() const { return fs::path(Tmux.Directory) / "pane-output"; }
+    bool Ended() { return e2e::CaptureHistory(Tmux).find("EXIT=") != std::string::npos; }
+
+    // On a busy machine wine has ended a program before it showed anything, with 1 and
+    // not a word; 1 is also the menu's Run. The program itself ends with 1 only once a
+    // key chose Run on a screen it showed, so a start is made again only when it ended
+    // with 1 before any key was sent, said nothing on standard error, and the console
+    // never got a character of a screen from it.
+    bool NeverRan()
+    {
+        std::string history = e2e::CaptureHistory(Tmux);
+        if (history.find("EXIT=1\n") == std::string::npos || !Errors().empty()) return false;
+        std::string printed = PrintedText(BytesOf(PaneOutputFile()));
+        for (std::string_view own : {"BEFORE-VRSHELL", "EXIT=1"})
+            if (size_t at = printed.find(own); at != std::string::npos) printed.erase(at, own.size());
+        return printed.find_first_not_of(" \r\n") == std::string::npos;
+    }
+    // The first screen, before any key: a start that provably never ran is made again.
+    bool WaitForFirstScreen(const std::function<bool(const std::string& pane)>& shown)
+    {
+        for (int start = 1;; ++start) {
+            if (e2e::WaitForPane(
+                    Tmux, [&](const std::string& pane) { return shown(pane) || Ended(); }, WineDeadline) &&
+                !Ended())
+                return true;
+            if (!Ended() || !NeverRan() || start == StartAttempts) return false;
+            std::cout << "wine ended start " << start << " of vrshell.exe with 1 before it ran, the console wrote:\n"
+                      << Visible(BytesOf(PaneOutputFile())) << "(end); starting it again\n";
+            Launch(Launched);
+        }
     }
     void StartMenu(const std::string& environment = "")
     {
@@ -286,10 +361,9 @@ protected:
     // it through the terminal's line discipline, Enter as a line feed (Ctrl+Enter).
     void WaitForMenu()
     {
-        ASSERT_TRUE(e2e::WaitForPane(
-            Tmux, [&](const std::string& pane) { return pane.find(RunEntry) != std::string::npos && PaneIsRaw(); },
-            WineDeadline))
-            << e2e::CapturePane(Tmux);
+        ASSERT_TRUE(WaitForFirstScreen([&](const std::string& pane) {
+            return pane.find(RunEntry) != std::string::npos && PaneIsRaw();
+        })) << e2e::CapturePane(Tmux);
     }
     bool PaneIsRaw()
     {
@@ -365,6 +439,7 @@ protected:
     }
 
     StandardError ErrorsGo = StandardError::File;
+    e2e::TmuxOptions Launched;
     DiskCopy Disk;
     e2e::TmuxServer Tmux;
     e2e::ConsoleHostStall Stall;
@@ -417,7 +492,7 @@ TEST_F(WineConsole, ASmallConsoleShowsTheNoticeAndOnlyEscActs)
         }
         return PaneIsRaw();
     };
-    ASSERT_TRUE(e2e::WaitForPane(Tmux, noticeShown, WineDeadline)) << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(WaitForFirstScreen(noticeShown)) << e2e::CapturePane(Tmux);
     EXPECT_EQ(e2e::CapturePane(Tmux).find(RunEntry), std::string::npos);
     Keys({"Enter", "Down", "F5", "Escape"});
     ExpectExit(0);
@@ -598,7 +673,7 @@ TEST_P(PlayBat, BranchesOnTheLaunchersErrorlevel)
     options.Command = "WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) +
                       " cmd /c " + e2e::ShellQuoted(WindowsPath(disk / "play.bat")) + " " + c.Arguments +
                       "; echo EXIT=$?; exec sleep 3600";
-    ASSERT_TRUE(e2e::StartTmux(Tmux, options));
+    Launch(options);
     if (!c.Keys.empty()) {
         WaitForMenu();
         Keys(c.Keys);
