@@ -187,9 +187,11 @@ uint16_t WriteFile(FileHandle handle, const void* bytes, uint16_t count)
     return PrinterWrite(bytes, count);
 }
 
+// Only the keys in the buffer were typed ahead. What the host still holds waits behind
+// a button change the shell has not looked at yet (a flood of clicks, then Esc): a
+// step handed over here would be dropped before the shell saw it.
 void ClearKeyboardBuffer()
 {
-    HostPoll();
     Registers regs{};
     for (;;) {
         regs.AH = KeyboardKeyWaiting;

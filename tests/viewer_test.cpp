@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
+#include "platform/input_queue.h"
 #include "platform/printer_port.h"
 #include "tests/support/configured_disk.h"
 #include "tests/support/environment.h"
@@ -481,6 +482,62 @@ INSTANTIATE_TEST_SUITE_P(Holds, HeldArrow,
                                            HoldCase{"UpArrowHeldAtTheStart", 0, 4, 5, 1, {25, 170}, 290},
                                            HoldCase{"UpArrowHeldUpToTheStart", input::KeyDown, 4, 2, 1, {50}, 170}),
                          testing_support::CaseName());
+
+// A flood of clicks on the up arrow at the top of the text, then Esc, as a terminal
+// sends them: the host keeps a few of the button changes and the Esc after them, and
+// hands them over one step in each of its calls, whichever work of the shell makes
+// the call. The reads split the flood differently, so the Esc comes in a different
+// step of the shell's work; in every one it must reach the viewer.
+struct FloodCase {
+    const char* Name;
+    int Before;  // clicks read before the viewer opens
+    int Later;   // clicks read with the Esc at the first wait that finds nothing handed over
+};
+
+class ClickFlood : public Viewer, public ::testing::WithParamInterface<FloodCase> {
+protected:
+    static void TakeClicks(int count)
+    {
+        platform::MouseSample press{1, platform::MouseUnitsOfCell(ScrollCol), platform::MouseUnitsOfCell(4)};
+        platform::MouseSample release = press;
+        release.Buttons = 0;
+        for (int i = 0; i < count; ++i) {
+            platform::TakeMouse(press);
+            platform::TakeMouse(release);
+        }
+    }
+
+    static void TakeClicksThenEsc(int count)
+    {
+        TakeClicks(count);
+        platform::TakeKey(input::KeyEsc, 0);
+    }
+};
+
+TEST_P(ClickFlood, DoesNotKeepTheEscAfterItFromTheViewer)
+{
+    const FloodCase& c = GetParam();
+    Write(NumberedLines(100));
+    if (c.Later == 0) {
+        TakeClicksThenEsc(c.Before);
+    } else {
+        TakeClicks(c.Before);
+        QueueAction([&c] { TakeClicksThenEsc(c.Later); });
+    }
+    View();
+    EXPECT_GE(BeepCount(), 1);
+    EXPECT_LE(BeepCount(), platform::PendingButtonChanges);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ClickFlood,
+    ::testing::Values(FloodCase{"OneClick", 1, 0}, FloodCase{"TwoClicks", 2, 0}, FloodCase{"ThreeClicks", 3, 0},
+                      FloodCase{"FourClicks", 4, 0}, FloodCase{"AThousandClicks", 1000, 0},
+                      FloodCase{"OneClickThenOneMore", 1, 1}, FloodCase{"OneClickThenAThousand", 1, 1000},
+                      FloodCase{"TwoClicksThenAThousand", 2, 1000}, FloodCase{"AThousandClicksThenOne", 1000, 1},
+                      FloodCase{"AThousandClicksThenTwo", 1000, 2},
+                      FloodCase{"AThousandClicksThenAThousand", 1000, 1000}),
+    testing_support::CaseName());
 
 TEST_F(Viewer, HelpOpensFromItsCellsOnTheTopRowAndTheHotKeyLine)
 {

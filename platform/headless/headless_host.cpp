@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "platform/error_tone.h"
 #include "platform/host.h"
+#include "platform/input_queue.h"
 #include "platform/memory.h"
 
 namespace platform::headless {
@@ -57,6 +58,7 @@ void Boot(const MachineSetup& setup)
 {
     CloseAllFiles();
     ResetMachine(setup);
+    InitInputQueue();
     Queue.clear();
     Clock = 0;
     ToneLog.clear();
@@ -145,22 +147,32 @@ using namespace headless;
 
 void HostStart() {}
 
+// What a test took into the hosts' shared input queue (TakeKey, TakeMouse) is handed
+// over as the hosts for users hand it over: one step in each call, before the script.
 void HostIdle()
 {
     ++Idles;
+    bool handedOver = false;
+    if (DeliverInput(handedOver)) return;
     if (Queue.empty()) throw InputExhausted();
     QueuedItem item = std::move(Queue.front());
     Queue.pop_front();
     Apply(item);
 }
 
-void HostPoll() {}
+void HostPoll()
+{
+    bool handedOver = false;
+    DeliverInput(handedOver);
+}
 
 // A hand holding a mouse button moves on while the shell pauses, so that a held button
 // on a repeat zone can be released; keys and new presses wait for the next idle call.
 void HostDelay(uint32_t milliseconds)
 {
     Clock += milliseconds;
+    bool handedOver = false;
+    if (DeliverInput(handedOver)) return;
     if (MouseDriver.Buttons != 0 && !Queue.empty() && Queue.front().What == QueuedItem::Mouse) {
         Apply(Queue.front());
         Queue.pop_front();

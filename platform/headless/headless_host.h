@@ -36,7 +36,9 @@ using platform::ShiftFlag;
 
 // Input, taken one item at each wait of the shell (INT 2Fh idle, INT 16h 00h); while
 // a mouse button is held, a mouse item at the front of the queue is also taken by a
-// pause (console Delay), as a held button on a repeat zone needs.
+// pause (console Delay), as a held button on a repeat zone needs. Input a test takes
+// into the hosts' shared queue (platform/input_queue.h) goes first: one step at each
+// wait, pause and poll, as the hosts for users hand it over.
 void QueueKey(uint16_t code, uint8_t shiftFlags = 0);
 // The mouse moves to the cell (column, row) with the buttons held: 1 left, 2 right, 4 middle.
 void QueueMouse(uint16_t buttons, int column, int row);
