@@ -380,6 +380,17 @@ protected:
     {
         for (const std::string& key : keys) e2e::SendKeys(Tmux, {key});
     }
+    // From the menu: the instructions, F5, Enter at "Get printer ready.", and a printer
+    // that is not there asks "Try again?".
+    void PrintUntilTheQuestion()
+    {
+        Keys({"Up", "Enter"});
+        ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle, WineDeadline)) << e2e::CaptureHistory(Tmux);
+        Keys({"F5"});
+        ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Get printer ready.", WineDeadline)) << e2e::CapturePane(Tmux);
+        Keys({"Enter"});
+        ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Try again?", WineDeadline)) << e2e::CapturePane(Tmux);
+    }
     Screen Shown() { return ParsePane(e2e::RunTmux(Tmux, {"capture-pane", "-p", "-e", "-N"}).Output); }
     // Waits until the pane shows exactly the expected screen, then compares, so that a
     // mismatch shows where it lies.
@@ -594,12 +605,7 @@ TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
     ASSERT_GT(BytesOf(reference).size(), 1000u);
 
     StartMenu("VRSHELL_LPT1=" + e2e::ShellQuoted(WindowsPath(printout)));
-    Keys({"Up", "Enter"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle, WineDeadline)) << e2e::CaptureHistory(Tmux);
-    Keys({"F5"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Get printer ready.", WineDeadline)) << e2e::CapturePane(Tmux);
-    Keys({"Enter"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Try again?", WineDeadline)) << e2e::CapturePane(Tmux);
+    ASSERT_NO_FATAL_FAILURE(PrintUntilTheQuestion());
     EXPECT_NE(e2e::CapturePane(Tmux).find("Paper out or printer not ready."), std::string::npos);
     std::ofstream(printout).flush();
     Keys({"y"});
@@ -628,12 +634,7 @@ TEST_F(WineConsole, AFaultLineReachesAConsoleHostHeldBack)
     ErrorsGo = StandardError::Console;
     fs::path missing = Disk.Path / "missing.prn";
     StartMenu("VRSHELL_LPT1=" + e2e::ShellQuoted(WindowsPath(missing)));
-    Keys({"Up", "Enter"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, ViewerTitle, WineDeadline)) << e2e::CaptureHistory(Tmux);
-    Keys({"F5"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Get printer ready.", WineDeadline)) << e2e::CapturePane(Tmux);
-    Keys({"Enter"});
-    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, "Try again?", WineDeadline)) << e2e::CapturePane(Tmux);
+    ASSERT_NO_FATAL_FAILURE(PrintUntilTheQuestion());
     Keys({"n"});
     ASSERT_TRUE(e2e::WaitForPane(
         Tmux, [](const std::string& pane) { return pane.find("Try again?") == std::string::npos; }, WineDeadline))
