@@ -18,7 +18,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.close();
-  fs.rmSync(emptyDisk, {recursive: true, force: true});
+  if (emptyDisk) fs.rmSync(emptyDisk, {recursive: true, force: true});
 });
 
 test('a text missing on the server gives "Disk error"', async () => {

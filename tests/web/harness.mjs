@@ -111,13 +111,18 @@ export function chromiumPath() {
 // Chromium with a fresh profile of its own, none of its own connections to the
 // network, and sound allowed without a gesture (the tests act through the debugging
 // protocol). It refuses to start as root within its sandbox, so root runs it without.
+// Its D-Bus addresses name a socket that never exists: the print tests start and stop
+// the machine's system bus, and libdbus aborts the browser when the bus it is talking
+// to goes away in the middle of a call.
 export async function launchBrowser() {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vrshell-chromium-'));
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--disable-quic', `--user-data-dir=${profile}`,
                 '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args});
+  const noBus = `unix:path=${path.join(profile, 'no-bus')}`;
+  const env = {...process.env, DBUS_SYSTEM_BUS_ADDRESS: noBus, DBUS_SESSION_BUS_ADDRESS: noBus};
+  const browser = await puppeteer.launch({executablePath: chromiumPath(), headless: true, args, env});
   return {
     browser,
     close: async () => {
