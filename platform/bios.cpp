@@ -248,7 +248,7 @@ bool InterruptsEnabled() { return InterruptFlag; }
 void ResetMachine(const MachineSetup& setup)
 {
     Setup = setup;
-    std::fill(std::begin(Memory), std::end(Memory), uint8_t{0});
+    ClearMemory();
     PokeByte(BiosSegment, IretOffset, IretOpcode);
     for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), BiosSegment, IretOffset);
     if (setup.MouseDriver) {

@@ -1,8 +1,22 @@
 #include "platform/memory.h"
 
+#include <algorithm>
+
 namespace platform {
 
-uint8_t Memory[MemorySize];
+// Page-aligned, so that the pages of the image that nothing writes to stay out of
+// memory: the shell touches the vectors, the BIOS data area and a screen, a few
+// kilobytes of the megabyte.
+constexpr uint32_t PageSize = 4096;
+alignas(PageSize) uint8_t Memory[MemorySize];
+
+void ClearMemory()
+{
+    // Only pages that hold something are written: reading one that was never written
+    // shows the system's shared page of zeros and takes no memory.
+    for (uint8_t* page = Memory; page != Memory + MemorySize; page += PageSize)
+        if (std::any_of(page, page + PageSize, [](uint8_t b) { return b != 0; })) std::fill(page, page + PageSize, 0);
+}
 
 uint32_t Linear(uint16_t segment, uint16_t offset) { return ((uint32_t{segment} << 4) + offset) & (MemorySize - 1); }
 

@@ -30,6 +30,10 @@ constexpr uint16_t IretOffset = 0xFF53;         // a lone IRET, the vector of ev
 constexpr uint16_t MouseDriverOffset = 0xE000;  // entry of the emulated mouse driver
 constexpr uint8_t IretOpcode = 0xCF;
 
+// Every byte of the image zero again, without bringing into memory the pages that
+// were never written.
+void ClearMemory();
+
 uint32_t Linear(uint16_t segment, uint16_t offset);
 uint8_t* MemoryAt(uint16_t segment, uint16_t offset);
 uint8_t PeekByte(uint16_t segment, uint16_t offset);

@@ -1,47 +1,36 @@
 #pragma once
 // Brings a terminal from the frame it shows to the emulated PC's text screen in as few
-// bytes as it can: per row, the cheapest mix of writing cells (changed ones, and
-// unchanged ones where that is shorter than moving over them), the shortest cursor
-// motion the terminal offers, SGR only where the rendition changes, and erasing runs
-// of blanks where the terminal erases in our colours. Rows that moved by one row, as
-// when the viewer scrolls its text, go out as a scroll of their band where the
-// terminal can scroll a region. Pure code: the caller writes the bytes.
+// bytes as it can, from the terminal's own strings: rows that moved by one row go out
+// as a scroll of their band (scrolling.h), every row that changed as its cheapest mix
+// of written, repeated, erased and skipped cells (row_plan.h), with the shortest
+// cursor motions (cursor_moves.h) and renditions (renditions.h). Pure code: the caller
+// writes the bytes.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal/cursor_moves.h"
+#include "platform/terminal/renditions.h"
+#include "platform/terminal/terminal_strings.h"
+
 namespace platform::terminal {
 
 constexpr int ScreenColumns = 80, ScreenRows = 25, ScreenCells = ScreenColumns * ScreenRows;
 
-enum class ColourMode { Monochrome, Ansi8, Ansi16, TrueColour };
-
-// A terminfo string with one number in it: Before, the decimal of n + Offset, After.
-struct NumberedString {
-    bool Present = false;
-    std::string Before, After;
-    int Offset = 0;
-};
-
-// The terminal's own strings that the writer uses where they are shorter than its
-// absolute moves and spaces. Empty or absent: the terminal has no such string.
-struct TerminalStrings {
-    std::string CarriageReturn, LineDown, LineUp, CellRight, CellLeft;  // cr, cud1, cuu1, cuf1, cub1
-    NumberedString Down, Up, Right, Left, ToColumn, ToRow;              // cud, cuu, cuf, cub, hpa, vpa
-    std::string EraseLine;                                              // el
-    NumberedString EraseCells;                                          // ech
-    NumberedString ScrollUp, ScrollDown;                                // indn, rin
-};
-
+// Unless told otherwise: the ANSI terminal an unknown TERM is taken for.
 struct FrameSettings {
-    ColourMode Colours = ColourMode::Ansi16;
+    ColourMode Colours = ColourMode::Ansi8;
     bool Utf8 = true;
     int Left = 0, Top = 0;                           // terminal cell (0-based) of the screen's top-left cell
     int Columns = ScreenColumns, Rows = ScreenRows;  // the terminal's size
-    bool ScrollRegion = false;                       // rows between margins can be scrolled (terminfo csr)
     bool BackColourErase = false;                    // cleared cells take the current background (terminfo bce)
-    TerminalStrings Strings;
+    // The terminal honours side margins (smglr): a scroll can leave the columns beside
+    // the band where they are.
+    bool SideMargins = false;
+    // The terminal's strings. Where it has rmam, the caller has sent it: writing the
+    // last column leaves the cursor there.
+    TerminalStrings Strings = AnsiTerminalStrings();
 };
 
 // What the terminal shows, as far as we have told it.
@@ -51,6 +40,9 @@ struct Frame {
     int CursorRow = -1, CursorColumn = -1;      // terminal cell of the cursor (0-based), each -1 unknown
     int SgrAttr = -1;                           // the attribute whose rendition was last sent, -1 unknown
     int CursorShown = -1;                       // 0 hidden, 1 shown, -1 unknown
+    // The terminal's scroll margins, kept from frame to frame and when the frame is
+    // forgotten; unknown: the whole screen, as a terminal starts and as it is left.
+    Margins Scroll;
 };
 
 struct CursorState {
@@ -58,12 +50,19 @@ struct CursorState {
     bool Visible = false;
 };
 
-// The SGR sequence that shows a PC attribute. Bit 7 shows as a bright background
-// (a VGA with blinking switched off) where the terminal has 16 colours or more.
-std::string SgrFor(uint8_t attr, ColourMode colours);
 // The bytes that show a cell's character in the attribute: its glyph, or a blank
 // where the monochrome adapter shows nothing.
 std::string CellGlyph(uint8_t ch, uint8_t attr, const FrameSettings& settings);
+std::string_view GlyphOf(uint8_t ch, uint8_t attr, const FrameSettings& settings);
+
+// Whether an erase gives blank cells in our colours: where the terminal erases in the
+// current background, and not for the monochrome renditions, since a reverse or
+// underlined blank is not what an erase shows.
+bool CanErase(const FrameSettings& settings);
+
+// The terminal's cursor and margins as the frame knows them.
+Place CursorOf(const Frame& shown);
+void SetRendition(std::string& out, Frame& shown, const FrameSettings& settings, uint8_t attr);
 
 // The bytes for the new screen (80 x 25 words as in video memory); updates the frame.
 std::string RenderFrame(Frame& shown, const FrameSettings& settings, const uint16_t* cells, const CursorState& cursor);

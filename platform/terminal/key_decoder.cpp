@@ -1,7 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 #include "platform/bios.h"
 #include "platform/bios_keys.h"
@@ -19,13 +19,14 @@ constexpr size_t LongestSequence = 32;
 
 // The scan code of each PcKey, in the order of the enum; the BIOS codes of its forms
 // come from the table by scan code.
-constexpr std::array<uint8_t, 27> KeyScans = {
+constexpr uint8_t KeyScans[] = {
     0x01, 0x1C, 0x0F, 0x0E,                                      // Esc, Enter, Tab, Backspace
     0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44,  // F1-F10
     0x57, 0x58,                                                  // F11, F12: the enhanced functions only
     0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53,  // Up ... Del
     0x4C,                                                        // keypad 5 without Num Lock
 };
+static_assert(std::size(KeyScans) == PcKeyCount, "a scan code for every PcKey");
 
 KeyForm FormOf(uint8_t modifiers)
 {
@@ -332,6 +333,22 @@ void EmitCsiKey(KeyDecoder& d, std::vector<InputEvent>& events, const Parameters
     if (TildeKey(number, key, modifiers)) EmitKey(events, key, modifiers);
 }
 
+// "CSI ? mode ; state $ y": the terminal's answer to a mode query (DECRPM). Its '$'
+// is at `dollar`.
+size_t DecodeModeReport(std::string_view s, size_t dollar, bool final, std::vector<InputEvent>& events)
+{
+    if (dollar + 1 == s.size()) return final ? s.size() : 0;
+    if (s[dollar + 1] != 'y') return dollar + 1;
+    Parameters p = ParseParameters(s.substr(3, dollar - 3));
+    if (p.Count == 2 && p.Values[0] > 0) {
+        InputEvent e;
+        e.Mode = p.Values[0];
+        e.ModeState = p.Values[1];
+        events.push_back(e);
+    }
+    return dollar + 2;
+}
+
 // "CSI parameters intermediates final". A byte that cannot belong to it ends it
 // early; what came so far is dropped and the byte is read again.
 size_t DecodeCsi(KeyDecoder& d, std::string_view s, bool final, uint8_t extra, std::vector<InputEvent>& events)
@@ -355,6 +372,7 @@ size_t DecodeCsi(KeyDecoder& d, std::string_view s, bool final, uint8_t extra, s
     if ((last < 0x40 || last > 0x7E) && last != '$') return i;
     // Private markers ("<=>?") and intermediates mark reports we never asked for.
     bool privateMarker = paramsEnd > 2 && s[2] >= 0x3C;
+    if (last == '$' && s[2] == '?') return DecodeModeReport(s, i, final, events);
     if (paramsEnd == i && !privateMarker)
         EmitCsiKey(d, events, ParseParameters(s.substr(2, paramsEnd - 2)), last, extra);
     return i + 1;
@@ -470,10 +488,15 @@ uint8_t ShiftFlagsOf(uint8_t modifiers)
     return flags;
 }
 
-void AddKeyString(KeyDecoder& decoder, std::string_view bytes, PcKey key, uint8_t modifiers)
+void AddKeyString(std::vector<KeyString>& keys, std::string_view bytes, PcKey key, uint8_t modifiers)
 {
     if (bytes.size() < 2 || bytes[0] != Esc) return;
-    decoder.KeyStrings.push_back(KeyString{std::string(bytes), key, modifiers});
+    keys.push_back(KeyString{std::string(bytes), key, modifiers});
+}
+
+void AddKeyString(KeyDecoder& decoder, std::string_view bytes, PcKey key, uint8_t modifiers)
+{
+    AddKeyString(decoder.KeyStrings, bytes, key, modifiers);
 }
 
 void DecodeBytes(KeyDecoder& decoder, std::string_view bytes, std::vector<InputEvent>& events)

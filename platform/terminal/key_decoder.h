@@ -4,6 +4,7 @@
 // character low, as INT 16h function 00h reports them) with the shift flags of the
 // moment, and mouse button states at terminal cells. Pure code: no terminal, no clock.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ enum class PcKey : uint8_t {
     KeypadCentre,
 };
 // clang-format on
+constexpr size_t PcKeyCount = static_cast<size_t>(PcKey::KeypadCentre) + 1;  // the last key of the list
 
 struct InputEvent {
     bool Mouse = false;
@@ -31,6 +33,9 @@ struct InputEvent {
     uint16_t Buttons = 0;    // mouse: held after the report; bit 0 left, 1 right, 2 middle
     int Column = 0;          // mouse: terminal cell, 1-based
     int Row = 0;
+    // An answer to a mode query (DECRPM), neither key nor mouse: the mode and its
+    // state, 0 where the terminal does not know the mode.
+    int Mode = 0, ModeState = 0;
 };
 
 // A key string the terminal description names (terminfo), tried before the
@@ -54,6 +59,7 @@ uint16_t BiosCode(PcKey key, uint8_t modifiers);
 uint8_t ShiftFlagsOf(uint8_t modifiers);
 
 // Only strings that begin with Esc are kept; a terminal's other keys are single bytes.
+void AddKeyString(std::vector<KeyString>& keys, std::string_view bytes, PcKey key, uint8_t modifiers = 0);
 void AddKeyString(KeyDecoder& decoder, std::string_view bytes, PcKey key, uint8_t modifiers = 0);
 
 // Appends the events of every complete key or report; the start of a sequence stays

@@ -1,12 +1,13 @@
 #pragma once
 // What the terminal can do, from its terminfo description, the environment
-// (TERM, COLORTERM, NO_COLOR, ESCDELAY) and the locale.
+// (TERM, COLORTERM, NO_COLOR, ESCDELAY, TMUX, STY) and the locale.
 
 #include <string>
 #include <vector>
 
-#include "platform/terminal/frame_writer.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renditions.h"
+#include "platform/terminal/terminal_strings.h"
 
 namespace platform::terminal {
 
@@ -17,18 +18,20 @@ constexpr int DefaultEscapeDelayMs = 25, LongestEscapeDelayMs = 10000;
 struct TerminalCaps {
     std::string Term;              // TERM as it was set, empty when unset
     bool FullScreen = true;        // the cursor can be put anywhere (terminfo cup, no hc)
-    bool AltScreen = true;         // a second screen that keeps the user's (terminfo smcup)
     int Colours = 0;               // 0: no colours, a monochrome display
     bool TrueColour = false;       // COLORTERM says 24-bit colour works
     bool Mouse = false;            // xterm mouse reporting (terminfo kmous)
-    bool ScrollRegion = false;     // terminfo csr
     bool BackColourErase = false;  // terminfo bce
     bool LinuxConsole = false;     // TERM=linux: its own bell tone escapes
     bool Utf8 = false;             // the locale's character set
     bool BackspaceIsCtrlH = false;
+    // Side margins (smglr, mgc) with the region's own scroll (indn, rin), outside tmux
+    // and GNU screen, which read the sequence as another: worth asking the terminal
+    // whether it knows them.
+    bool SideMarginsToAsk = false;
     int EscapeDelayMs = DefaultEscapeDelayMs;  // how long a lone Esc may be the start of a key
     std::vector<KeyString> Keys;
-    TerminalStrings Strings;  // cursor motions and erases for the frame writer
+    TerminalStrings Strings;
 };
 
 // Reads the description of the terminal on fd (TERM); an unset or unknown TERM counts

@@ -19,6 +19,7 @@
 #include "platform/bios.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/error_tone.h"
 #include "platform/host.h"
 #include "platform/input_queue.h"
 #include "platform/memory.h"
@@ -37,7 +38,7 @@ using namespace terminal;
 // During long work the screen is sent at most this often.
 constexpr uint64_t FrameIntervalMs = 30;
 // The shell's beep tones: the Linux console needs their length with the frequency.
-constexpr int ConsoleToneMs = 60;
+constexpr int ConsoleToneMs = BeepNoteMs;
 // At most this much input is taken per call, so that a flood of reports cannot keep
 // the shell from its work, its screen and its signals.
 constexpr size_t InputPerCall = 64 * 1024;
@@ -46,25 +47,6 @@ constexpr size_t InputPerCall = 64 * 1024;
 // and keys still on their way. A key held down cannot keep the program longer than
 // the limit.
 constexpr uint64_t DrainQuietMs = 150, DrainLimitMs = 2000;
-
-// The control sequences that set the terminal up and give it back, one a line.
-constexpr const char* AlternateScreenOn = "\x1b[?1049h";    // a screen of our own; the user's is kept
-constexpr const char* AlternateScreenOff = "\x1b[?1049l";   // the user's screen again, as it was
-constexpr const char* AutoWrapOff = "\x1b[?7l";             // the last column is written without a scroll
-constexpr const char* AutoWrapOn = "\x1b[?7h";              // line wrap again, as a shell expects it
-constexpr const char* MouseClicksOn = "\x1b[?1000h";        // report presses and releases
-constexpr const char* MouseDragOn = "\x1b[?1002h";          // and motion while a button is held
-constexpr const char* MouseSgrOn = "\x1b[?1006h";           // in the SGR form, which has room for any cell
-constexpr const char* MouseSgrOff = "\x1b[?1006l";          // back to the old form of reports
-constexpr const char* MouseDragOff = "\x1b[?1002l";         // no motion reports
-constexpr const char* MouseClicksOff = "\x1b[?1000l";       // no reports at all: the terminal's own selection
-constexpr const char* AttributesOff = "\x1b[0m";            // the terminal's own colours, no bold or reverse
-constexpr const char* CursorShown = "\x1b[?25h";            // the cursor the user had
-constexpr const char* CursorHidden = "\x1b[?25l";           // no cursor over the size notice
-constexpr const char* CursorHome = "\x1b[H";                // the top left cell
-constexpr const char* ScreenErased = "\x1b[2J";             // every cell blank
-constexpr const char* LinuxToneDefault = "\x1b[10]";        // Linux console: the bell's own pitch again
-constexpr const char* LinuxToneLengthDefault = "\x1b[11]";  // and its own length
 
 TerminalCaps Caps;
 KeyDecoder Decoder;
@@ -79,6 +61,7 @@ bool MouseReporting = false;
 bool TooSmall = false;
 bool NoticeShown = false;
 bool ToneSounding = false;
+bool SideMarginsAsked = false;
 uint64_t LastFrameAt = 0;
 uint64_t PendingSince = 0;
 
@@ -86,9 +69,14 @@ int WakePipe[2] = {-1, -1};
 volatile sig_atomic_t ResizePending = 0, StopPending = 0, ContinuePending = 0;
 
 // Everything that gives the terminal back, made up front so that a crash handler can
-// write it without building anything.
-char RestoreBytes[160];
-size_t RestoreLength = 0;
+// write it without building anything; made again into the other buffer when the size
+// changes, since the margins it resets span the terminal's rows.
+struct RestoreBuffer {
+    char Bytes[512];
+    size_t Length = 0;
+};
+RestoreBuffer RestoreBuffers[2];
+volatile sig_atomic_t RestoreShown = 0;
 
 uint64_t Now() { return HostMilliseconds(); }
 
@@ -106,24 +94,50 @@ bool WriteAll(int fd, const char* bytes, size_t length)
 
 void WriteOut(const std::string& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), bytes.size()); }
 
+// A screen of our own where the terminal has a second one (the user's is kept), the
+// last column written without a wrap, the cursor keys in the mode the key strings of
+// the description are for; and, where the terminal may have side margins, the
+// question whether it has.
 std::string SetUpBytes()
 {
-    std::string setUp = Caps.AltScreen ? AlternateScreenOn : "";
-    return setUp + AutoWrapOff;
+    const TerminalStrings& t = Caps.Strings;
+    std::string setUp = t.AltScreenOn + t.AutoWrapOff + t.KeypadOn;
+    if (Caps.SideMarginsToAsk && !SideMarginsAsked) setUp += SideMarginsQuery;
+    SideMarginsAsked = true;
+    return setUp;
 }
 
+// The whole screen blank, in the rendition that is set.
+std::string ScreenErase()
+{
+    const TerminalStrings& t = Caps.Strings;
+    return !t.ClearScreen.empty() || t.EraseBelow.empty() || t.Home.empty() ? t.ClearScreen : t.Home + t.EraseBelow;
+}
+
+// No mouse reports, the terminal's own colours, the cursor, the margins of the whole
+// screen, line wrap and the keypad as a shell expects them; blank, as the PC's screen
+// is left (where the terminal has no second screen, or, as GNU screen may, ignores it,
+// the last picture would otherwise stay); then the user's screen again.
 void BuildRestoreBytes()
 {
-    std::string restore =
-        std::string(MouseSgrOff) + MouseDragOff + MouseClicksOff + AttributesOff + CursorShown + AutoWrapOn;
-    // Blank, as the PC's screen is left: where the terminal has no second screen (or,
-    // as GNU screen may, ignores it), the last picture would otherwise stay.
-    restore += std::string(CursorHome) + ScreenErased;
-    if (Caps.AltScreen) restore += AlternateScreenOff;
+    const TerminalStrings& t = Caps.Strings;
+    std::string restore = std::string(MouseSgrOff) + MouseDragOff + MouseClicksOff + t.AttributesOff + t.CursorNormal;
+    if (t.ScrollMargins.Present) restore += Expand(t.ScrollMargins, 0, Settings.Rows - 1);
+    if (Settings.SideMargins) restore += t.ClearSideMargins;
+    restore += t.AutoWrapOn + t.KeypadOff;
+    restore += ScreenErase() + t.AltScreenOff;
     // The Linux console keeps bell settings after we end.
     if (Caps.LinuxConsole) restore += std::string(LinuxToneDefault) + LinuxToneLengthDefault;
-    RestoreLength = std::min(restore.size(), sizeof RestoreBytes);
-    std::copy_n(restore.begin(), RestoreLength, RestoreBytes);
+    RestoreBuffer& next = RestoreBuffers[1 - RestoreShown];
+    next.Length = std::min(restore.size(), sizeof next.Bytes);
+    std::copy_n(restore.begin(), next.Length, next.Bytes);
+    RestoreShown = 1 - RestoreShown;
+}
+
+void WriteRestoreBytes()
+{
+    const RestoreBuffer& restore = RestoreBuffers[RestoreShown];
+    WriteAll(STDOUT_FILENO, restore.Bytes, restore.Length);
 }
 
 void WakeUp()
@@ -207,7 +221,7 @@ void OnFatalSignal(int number)
 {
     if (ReadingTerminfo) EndWhileReadingTerminfo("vrshell: the terminal's description (terminfo) could not be read\n");
     if (FullScreen) {
-        WriteAll(STDOUT_FILENO, RestoreBytes, RestoreLength);
+        WriteRestoreBytes();
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &Original);
     }
     signal(number, SIG_DFL);
@@ -259,12 +273,15 @@ void QuerySize()
     Settings.Top = std::max(0, (rows - ScreenRows) / 2);
     Settings.Columns = columns;
     Settings.Rows = rows;
+    BuildRestoreBytes();
 }
 
 // Everything the terminal shows is unknown: the next frame paints it all.
 void ForgetShownFrame()
 {
+    Margins scroll = Shown.Scroll;
     Shown = Frame{};
+    Shown.Scroll = scroll;
     MouseReporting = false;
     NoticeShown = false;
 }
@@ -323,7 +340,8 @@ void LeaveFullScreen()
 {
     if (!FullScreen) return;
     FullScreen = 0;
-    WriteAll(STDOUT_FILENO, RestoreBytes, RestoreLength);
+    WriteRestoreBytes();
+    Shown.Scroll = {};
     tcdrain(STDOUT_FILENO);
     DrainInput();
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &Original);
@@ -342,9 +360,10 @@ CursorState BiosCursor()
 
 std::string NoticeFrame()
 {
-    std::string out = std::string(AttributesOff) + CursorHidden + CursorHome + ScreenErased;
+    const TerminalStrings& t = Caps.Strings;
+    std::string out = t.AttributesOff + t.CursorHidden + ScreenErase();
     for (const NoticeRow& row : SizeNotice(Settings.Columns, Settings.Rows))
-        out += "\x1b[" + std::to_string(row.Row + 1) + ";" + std::to_string(row.Column + 1) + "H" + row.Text;
+        out += Expand(t.Move, row.Row, row.Column) + row.Text;
     return out;
 }
 
@@ -384,11 +403,22 @@ MouseSample SampleOf(const InputEvent& e)
     return {e.Buttons, MouseUnitsOfCell(column), MouseUnitsOfCell(row)};
 }
 
+// A terminal that knows the side margins' mode (set, reset or set for good) can have
+// them; one that has them reset for good cannot.
+void TakeModeReport(const InputEvent& e)
+{
+    if (e.Mode != SideMarginsMode || !Caps.SideMarginsToAsk) return;
+    Settings.SideMargins = e.ModeState >= 1 && e.ModeState <= 3;
+    BuildRestoreBytes();
+}
+
 // While the size notice hides the screen, nothing but its way out may act.
 void Decoded(const std::vector<InputEvent>& events)
 {
     for (const InputEvent& e : events) {
-        if (TooSmall) {
+        if (e.Mode != 0) {
+            TakeModeReport(e);
+        } else if (TooSmall) {
             if (!e.Mouse) SizeNoticeKey(e.Code);
         } else if (e.Mouse) {
             TakeMouse(SampleOf(e));
@@ -506,7 +536,6 @@ void HostStart()
     Decoder.KeyStrings = Caps.Keys;
     Settings.Colours = ColourModeOf(Caps);
     Settings.Utf8 = Caps.Utf8;
-    Settings.ScrollRegion = Caps.ScrollRegion;
     Settings.BackColourErase = Caps.BackColourErase;
     Settings.Strings = Caps.Strings;
     BuildRestoreBytes();
@@ -562,9 +591,9 @@ void HostTone(uint32_t hertz)
     // Other terminals have only their one bell: it rings once for a beep, at the
     // first tone after silence.
     if (Caps.LinuxConsole)
-        WriteOut("\x1b[10;" + std::to_string(hertz) + "]\x1b[11;" + std::to_string(ConsoleToneMs) + "]\a");
+        WriteOut(LinuxTone(hertz, ConsoleToneMs) + Caps.Strings.Bell);
     else if (!ToneSounding)
-        WriteOut("\a");
+        WriteOut(Caps.Strings.Bell);
     ToneSounding = true;
 }
 

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/terminal_strings.h"
+#include "tests/e2e/support/disk_copy.h"
 #include "tests/e2e/support/probe.h"
 #include "tests/e2e/support/processes.h"
 #include "tests/e2e/support/pty_session.h"
+#include "tests/e2e/support/viewer_printing.h"
 #include "tests/support/configured_disk.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
@@ -274,6 +277,49 @@ TEST(TerminalHost, CentresTheScreenAndShowsANoticeWhenTooSmall)
         << e2e::ScreenText(session);
     EXPECT_TRUE(RowStartsWith(session, 19, "KEYS 1 ")) << Row(session, 19);
     EXPECT_EQ(Row(session, 21).find("2C7A"), std::string::npos) << Row(session, 21);
+}
+
+// xterm-256color's entry has side margins, and libvterm, asked, says it knows them: a
+// scroll of the viewer's text sets them around the text and clears them again. The
+// restore gives the whole screen its scroll margins back.
+TEST(TerminalHost, SideMarginsWhereTheTerminalSaysItHasThem)
+{
+    e2e::DiskCopy disk;
+    e2e::SessionOptions options;
+    options.Program = VRSHELL_BINARY;
+    options.WorkingDirectory = disk.Path.string();
+    e2e::PtySession session;
+    ASSERT_TRUE(e2e::OpenInstructions(session, options)) << e2e::ScreenText(session);
+    EXPECT_NE(session.Output.find(platform::terminal::SideMarginsQuery), std::string::npos);
+    size_t mark = session.Output.size();
+    std::string top = Row(session, 4);
+    e2e::Send(session, "\x1bOB");
+    ASSERT_TRUE(e2e::WaitUntil(session, [&](e2e::PtySession& s) { return Row(s, 4) != top; }));
+    std::string down = session.Output.substr(mark);
+    EXPECT_NE(down.find("\x1b[?69h\x1b[1;"), std::string::npos) << down;
+    EXPECT_NE(down.find("\x1b[?69l"), std::string::npos) << down;
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(session)) << e2e::ScreenText(session);
+    EXPECT_NE(session.Output.rfind("\x1b[1;25r"), std::string::npos);
+    EXPECT_GT(session.Output.rfind("\x1b[1;25r"), session.Output.rfind("\x1b[4;22r"));
+}
+
+// Inside tmux, which takes the margins' sequence for saving the cursor, the terminal is
+// not even asked.
+TEST(TerminalHost, NoSideMarginsInsideTmux)
+{
+    e2e::DiskCopy disk;
+    e2e::SessionOptions options;
+    options.Program = VRSHELL_BINARY;
+    options.WorkingDirectory = disk.Path.string();
+    options.Environment = {"TMUX=/tmp/vrshell-no-tmux,1,0"};
+    e2e::PtySession session;
+    ASSERT_TRUE(e2e::OpenInstructions(session, options)) << e2e::ScreenText(session);
+    std::string top = Row(session, 4);
+    e2e::Send(session, "\x1bOB");
+    ASSERT_TRUE(e2e::WaitUntil(session, [&](e2e::PtySession& s) { return Row(s, 4) != top; }));
+    ASSERT_TRUE(e2e::LeaveViewerAndMenu(session)) << e2e::ScreenText(session);
+    EXPECT_EQ(session.Output.find(platform::terminal::SideMarginsQuery), std::string::npos);
+    EXPECT_EQ(session.Output.find("\x1b[?69h"), std::string::npos);
 }
 
 class Signals : public ::testing::TestWithParam<int> {};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -273,13 +274,14 @@ public:
 }
 
 // A full repaint: the host forgets what the terminal shows when told of a new size, so
-// the next frame starts by erasing the screen; it ends with the cursor's visibility.
+// the next frame starts by erasing the screen (terminfo's clear: all of it, or from the
+// top left on); it ends with the cursor's visibility.
 bool RepaintEverything(e2e::PtySession& s)
 {
     size_t mark = s.Output.size();
     e2e::SendSignal(s, SIGWINCH);
     return e2e::WaitUntil(s, [mark](e2e::PtySession& session) {
-        size_t erase = session.Output.find("\x1b[2J", mark);
+        size_t erase = std::min(session.Output.find("\x1b[2J", mark), session.Output.find("\x1b[H\x1b[J", mark));
         return erase != std::string::npos && session.Output.find("\x1b[?25l", erase) != std::string::npos;
     });
 }

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     DecodePendingAsComplete(d, events);
     Require(!InputPending(d));
-    for (const InputEvent& e : events) Require(e.Mouse || e.Code != 0);
+    for (const InputEvent& e : events) Require(e.Mouse || e.Mode != 0 || e.Code != 0);
 
     events.clear();
     DecodeBytes(d, "\x1b[A", events);

@@ -42,6 +42,8 @@ uint16_t Word(uint8_t ch, uint8_t attr) { return static_cast<uint16_t>(attr << 8
 
 CursorState Hidden() { return CursorState{}; }
 
+FrameSettings Xterm16() { return testing_support::XtermSettings(ColourMode::Ansi16); }
+
 const char* ModeName(ColourMode mode)
 {
     static constexpr const char* Names[] = {"Monochrome", "Ansi8", "Ansi16", "TrueColour"};
@@ -58,7 +60,7 @@ int Count(const std::string& haystack, const std::string& needle)
 TEST(FrameWriter, UnchangedScreenSendsNothing)
 {
     Frame shown;
-    FrameSettings settings;
+    FrameSettings settings = Xterm16();
     Screen screen = Filled(Word(' ', 0x17));
     EXPECT_FALSE(RenderFrame(shown, settings, screen.data(), Hidden()).empty());
     EXPECT_EQ(RenderFrame(shown, settings, screen.data(), Hidden()), "");
@@ -67,40 +69,43 @@ TEST(FrameWriter, UnchangedScreenSendsNothing)
 TEST(FrameWriter, OneChangedCellCostsLittle)
 {
     Frame shown;
-    FrameSettings settings;
+    FrameSettings settings = Xterm16();
     Screen screen = Filled(Word(' ', 0x17));
     RenderFrame(shown, settings, screen.data(), Hidden());
     screen[12 * 80 + 40] = Word(0xDB, 0x4E);
     std::string out = RenderFrame(shown, settings, screen.data(), Hidden());
     EXPECT_LT(out.size(), 50u) << out;
-    EXPECT_EQ(out, "\x1b[13;41H\x1b[93;41m\xe2\x96\x88");
+    EXPECT_EQ(out, "\x1b[13;41H\x1b[93m\x1b[41m\xe2\x96\x88");
 }
 
 TEST(FrameWriter, RunsOfChangedCellsNeedNoMovesAndNoRepeatedSgr)
 {
     Frame shown;
-    FrameSettings settings;
+    FrameSettings settings = Xterm16();
     Screen screen = Filled(Word(' ', 0x07));
     RenderFrame(shown, settings, screen.data(), Hidden());
-    for (int c = 10; c < 20; ++c) screen[5 * 80 + c] = Word('x', 0x1F);
+    for (int c = 10; c < 20; ++c) screen[5 * 80 + c] = Word(static_cast<uint8_t>('a' + c - 10), 0x1F);
     std::string out = RenderFrame(shown, settings, screen.data(), Hidden());
-    EXPECT_EQ(out, "\x1b[6;11H\x1b[97;44mxxxxxxxxxx");
+    EXPECT_EQ(out, "\x1b[6;11H\x1b[97m\x1b[44mabcdefghij");
 }
 
 TEST(FrameWriter, CursorMovesOnlyWhenItIsElsewhere)
 {
     Frame shown;
-    FrameSettings settings;
+    FrameSettings settings = Xterm16();
+    settings.Columns = 100;
+    settings.Rows = 29;
     settings.Left = 10;
     settings.Top = 2;
     Screen screen = Filled(Word(' ', 0x07));
     CursorState cursor{24, 9, true};
+    // The last row written leaves the cursor after it, on the cursor's row.
     std::string first = RenderFrame(shown, settings, screen.data(), cursor);
-    EXPECT_TRUE(first.ends_with("\x1b[27;20H\x1b[?25h")) << first;
+    EXPECT_TRUE(first.ends_with("\x1b[71D\x1b[?12l\x1b[?25h")) << first;
     EXPECT_EQ(RenderFrame(shown, settings, screen.data(), cursor), "");
     screen[24 * 80 + 9] = Word('a', 0x07);
     // The cell under the cursor: written there, then the cursor goes back one cell.
-    EXPECT_EQ(RenderFrame(shown, settings, screen.data(), cursor), "a\x1b[27;20H");
+    EXPECT_EQ(RenderFrame(shown, settings, screen.data(), cursor), "a\b");
     cursor.Visible = false;
     EXPECT_EQ(RenderFrame(shown, settings, screen.data(), cursor), "\x1b[?25l");
 }
@@ -108,48 +113,15 @@ TEST(FrameWriter, CursorMovesOnlyWhenItIsElsewhere)
 TEST(FrameWriter, AnInvalidFrameRepaintsEverythingOnBlack)
 {
     Frame shown;
-    FrameSettings settings;
+    FrameSettings settings = Xterm16();
+    settings.Strings.RepeatLast = {};
     Screen screen = Filled(Word('.', 0x07));
     RenderFrame(shown, settings, screen.data(), Hidden());
     shown.Valid = false;
     std::string out = RenderFrame(shown, settings, screen.data(), Hidden());
-    EXPECT_TRUE(out.starts_with("\x1b[0m\x1b[30;40m\x1b[2J")) << out;
+    EXPECT_TRUE(out.starts_with("\x1b(B\x1b[m\x1b[30m\x1b[40m\x1b[H\x1b[2J")) << out;
     EXPECT_EQ(Count(out, "."), ScreenCells);
 }
-
-struct SgrCase {
-    const char* Name;
-    uint8_t Attr;
-    ColourMode Mode;
-    const char* Sgr;
-};
-
-class Renditions : public ::testing::TestWithParam<SgrCase> {};
-
-TEST_P(Renditions, ShowTheAttributeInExplicitColours)
-{
-    EXPECT_EQ(SgrFor(GetParam().Attr, GetParam().Mode), GetParam().Sgr);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Modes, Renditions,
-    ::testing::Values(
-        SgrCase{"Ansi16GreyOnBlack", 0x07, ColourMode::Ansi16, "\x1b[37;40m"},
-        SgrCase{"Ansi16YellowOnBlue", 0x1E, ColourMode::Ansi16, "\x1b[93;44m"},
-        SgrCase{"Ansi16LightRedOnRed", 0x4C, ColourMode::Ansi16, "\x1b[91;41m"},
-        SgrCase{"Ansi16BrownOnCyan", 0x36, ColourMode::Ansi16, "\x1b[33;46m"},
-        SgrCase{"Ansi16BlackOnBrightWhite", 0xF0, ColourMode::Ansi16, "\x1b[30;107m"},
-        SgrCase{"Ansi8YellowAsBoldBrown", 0x1E, ColourMode::Ansi8, "\x1b[0;1;33;44m"},
-        SgrCase{"Ansi8BrightBackgroundDimmed", 0xC1, ColourMode::Ansi8, "\x1b[0;34;41m"},
-        SgrCase{"TrueColourYellowOnBlue", 0x1E, ColourMode::TrueColour, "\x1b[38;2;255;255;85;48;2;0;0;170m"},
-        SgrCase{"TrueColourBrownOnDarkGrey", 0x86, ColourMode::TrueColour, "\x1b[38;2;170;85;0;48;2;85;85;85m"},
-        SgrCase{"MonochromeNormal", 0x07, ColourMode::Monochrome, "\x1b[0m"},
-        SgrCase{"MonochromeBright", 0x0F, ColourMode::Monochrome, "\x1b[0;1m"},
-        SgrCase{"MonochromeReverse", 0x70, ColourMode::Monochrome, "\x1b[0;7m"},
-        SgrCase{"MonochromeUnderline", 0x01, ColourMode::Monochrome, "\x1b[0;4m"},
-        SgrCase{"MonochromeBrightUnderline", 0x09, ColourMode::Monochrome, "\x1b[0;1;4m"},
-        SgrCase{"MonochromeInvisible", 0x00, ColourMode::Monochrome, "\x1b[0m"}),
-    testing_support::CaseName());
 
 TEST(FrameWriter, MonochromeInvisibleCellsAndAsciiStandIns)
 {
@@ -181,6 +153,7 @@ protected:
         vterm_set_utf8(vt, 1);
         screen = vterm_obtain_screen(vt);
         vterm_screen_reset(screen, 1);
+        Feed(testing_support::XtermStrings().AutoWrapOff);
     }
     void TearDown() override { vterm_free(vt); }
     void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
@@ -199,8 +172,7 @@ int AnsiIndex(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
 TEST_P(InEmulator, EveryGlyphAndColourArrives)
 {
     Frame shown;
-    FrameSettings settings;
-    settings.Colours = GetParam();
+    FrameSettings settings = testing_support::XtermSettings(GetParam());
     // Each of the 256 characters with each of the 16 foregrounds and 8 backgrounds.
     Screen video;
     for (int i = 0; i < ScreenCells; ++i) {
@@ -272,28 +244,59 @@ Screen ViewerLike(const Layout& layout, int firstLine)
 
 constexpr Layout Viewer{3, 21};
 
+// xterm's strings, with a bce, and the index of the VT220 (ESC D), so that a scroll by
+// a line feed on the bottom margin shows in the bytes.
 FrameSettings Scrolling(ColourMode colours = ColourMode::Ansi16)
 {
-    FrameSettings settings;
-    settings.Colours = colours;
-    settings.ScrollRegion = true;
+    FrameSettings settings = testing_support::XtermSettings(colours);
     settings.BackColourErase = true;
+    settings.Strings.Index =
+        "\x1b"
+        "D";
     return settings;
 }
 
+// How often the bytes set the scroll margins (csr).
+int MarginsSet(const std::string& out)
+{
+    int n = 0;
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = out.find_first_not_of("0123456789;", at + 2);
+        n += end != std::string::npos && out[end] == 'r';
+    }
+    return n;
+}
+
+// Whether the bytes scroll: an index or reverse index, or the region's own scroll.
+bool Scrolls(const std::string& out)
+{
+    if (out.find("\x1b"
+                 "D") != std::string::npos ||
+        out.find("\x1bM") != std::string::npos)
+        return true;
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = out.find_first_not_of("0123456789", at + 2);
+        if (end != std::string::npos && end > at + 2 && (out[end] == 'S' || out[end] == 'T')) return true;
+    }
+    return false;
+}
+
 // What a viewer's Down and Up keys cost: the scroll, one text row and the thumb's cells.
+// The margins set for Down stay for Up.
 TEST(FrameWriter, AOneRowScrollCostsAFewCellsInsteadOfARedraw)
 {
     size_t bytes[2][2] = {};
     for (bool scrollRegion : {false, true}) {
         Frame shown;
         FrameSettings settings = Scrolling();
-        settings.ScrollRegion = scrollRegion;
+        if (!scrollRegion) settings.Strings.ScrollMargins = {};
         RenderFrame(shown, settings, ViewerLike(Viewer, 40).data(), Hidden());
         std::string down = RenderFrame(shown, settings, ViewerLike(Viewer, 41).data(), Hidden());
         std::string up = RenderFrame(shown, settings, ViewerLike(Viewer, 40).data(), Hidden());
         EXPECT_EQ(Count(down, "\x1b[4;22r"), scrollRegion ? 1 : 0) << down;
-        EXPECT_EQ(Count(up, "\x1b[4;22r"), scrollRegion ? 1 : 0) << up;
+        EXPECT_EQ(MarginsSet(up), 0) << up;
+        EXPECT_EQ(Scrolls(down), scrollRegion) << down;
+        EXPECT_EQ(Scrolls(up), scrollRegion) << up;
         bytes[scrollRegion][0] = down.size();
         bytes[scrollRegion][1] = up.size();
     }
@@ -329,11 +332,12 @@ TEST(FrameWriter, ChangesThatAreNoShiftSendNoScroll)
         Frame shown;
         RenderFrame(shown, Scrolling(), c.Before.data(), Hidden());
         std::string out = RenderFrame(shown, Scrolling(), c.After.data(), Hidden());
-        EXPECT_EQ(Count(out, "\x1b[r"), 0) << c.Name << ": " << out;
+        EXPECT_FALSE(Scrolls(out)) << c.Name << ": " << out;
     }
 }
 
 // A terminal emulator of the size the settings give.
+// It has been told what the terminal host tells it at set-up: no autowrap.
 struct Emulator {
     explicit Emulator(const FrameSettings& settings)
     {
@@ -341,6 +345,7 @@ struct Emulator {
         vterm_set_utf8(vt, 1);
         screen = vterm_obtain_screen(vt);
         vterm_screen_reset(screen, 1);
+        Feed(settings.Strings.AutoWrapOff);
     }
     ~Emulator() { vterm_free(vt); }
     Emulator(const Emulator&) = delete;
@@ -416,7 +421,7 @@ protected:
     {
         std::string out = RenderFrame(shown, settings, video.data(), cursor);
         terminal->Feed(out);
-        return Count(out, "\x1b[r") == 1;
+        return Scrolls(out);
     }
 
     void ExpectSameAsRedraw(const Screen& video, const std::string& step)
@@ -458,7 +463,7 @@ TEST_P(ScrollInEmulator, ScrolledBandsShowTheSameAsARedraw)
 TEST(FrameWriter, WithoutBceTheCellsAroundTheScreenArePaintedBlack)
 {
     constexpr int Rows = 29, Columns = 90;
-    FrameSettings settings;
+    FrameSettings settings = Xterm16();
     settings.Left = 5;
     settings.Top = 2;
     settings.Columns = Columns;
@@ -480,6 +485,7 @@ TEST(FrameWriter, WithoutBceTheCellsAroundTheScreenArePaintedBlack)
     vterm_color_rgb(&black, 0, 0, 0);
     vterm_state_set_default_colors(vterm_obtain_state(vt), &black, &white);
     vterm_screen_reset(screen, 1);
+    out = settings.Strings.AutoWrapOff + out;
     vterm_input_write(vt, out.data(), out.size());
     int defaultColoured = 0;
     for (int row = 0; row < Rows; ++row)
@@ -509,9 +515,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ScrollInEmulator,
 
 FrameSettings Xterm(ColourMode colours, bool backColourErase, bool centred)
 {
-    FrameSettings settings = Scrolling(colours);
+    FrameSettings settings = testing_support::XtermSettings(colours);
     settings.BackColourErase = backColourErase;
-    settings.Strings = testing_support::XtermStrings();
     if (centred) Centre(settings);
     return settings;
 }
@@ -541,15 +546,16 @@ Screen WithRow(std::string_view text, std::string_view attrs)
     return s;
 }
 
-// The terminal shows the first screen with nothing known of its cursor, and the
-// rendition of white on blue set.
-Frame ShowingOnly(const Screen& screen)
+// The terminal shows the first screen with nothing known of its cursor, the rendition
+// of white on blue set and the margins of its whole screen.
+Frame ShowingOnly(const Screen& screen, const FrameSettings& settings)
 {
     Frame shown;
     shown.Valid = true;
     shown.Cells = screen;
     shown.SgrAttr = 0x1F;
     shown.CursorShown = 0;
+    shown.Scroll = {0, settings.Rows - 1};
     return shown;
 }
 
@@ -568,13 +574,14 @@ TEST_P(RowChoices, AreTheCheapestThatShowTheRow)
     const RowCase& c = GetParam();
     FrameSettings settings = Xterm(ColourMode::Ansi16, c.Bce, c.Centred);
     Screen before = WithRow(c.BeforeText, c.BeforeAttrs), after = WithRow(c.AfterText, c.AfterAttrs);
-    Frame shown = ShowingOnly(before);
+    Frame shown = ShowingOnly(before, settings);
     std::string out = RenderFrame(shown, settings, after.data(), Hidden());
     EXPECT_EQ(out, c.Expected);
 
     Emulator terminal(settings);
     Frame first;
-    terminal.Feed(RenderFrame(first, settings, before.data(), Hidden()) + SgrFor(0x1F, settings.Colours));
+    terminal.Feed(RenderFrame(first, settings, before.data(), Hidden()) +
+                  SgrFor(0x1F, settings.Colours, settings.Strings));
     terminal.Feed(out);
     ExpectSameAsRedrawn(terminal, settings, after, Hidden(), c.Name);
 }
@@ -596,19 +603,19 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"AnotherAttributeInsideTheRunIsMovedOver", "xxxxxxxxxxxyxxxxxxxx", "wwwwwwwwwwwrw",
                 "xxxxxxxxxxAyBxxxxxxx", "wwwwwwwwwwwrw", true, false, "\x1b[6;11HA\x1b[CB"},
         RowCase{"AttributeOfTheNextChangeIsSentOnce", "xxxxxxxxxxxxxxxxxxxx", "w", "xxxxxxxxxxAxxBxxxxxx",
-                "wwwwwwwwwwwwwrw", true, false, "\x1b[6;11HAxx\x1b[93;41mB"},
+                "wwwwwwwwwwwwwrw", true, false, "\x1b[6;11HAxx\x1b[93m\x1b[41mB"},
         RowCase{"OnlyTheForegroundThatChangesIsSent", "xxxxxxxxxxxxxxxxxxxx", "w", "xxxxxxxxxxAxxxxxxxxx",
                 "wwwwwwwwwwyw", true, false, "\x1b[6;11H\x1b[93mA"},
         RowCase{"TrailingBlanksWithBceEraseTheLine", Xs, "w", "xxxxx", "w", true, false, "\x1b[6;6H\x1b[K"},
-        RowCase{"TrailingBlanksWithoutBceAreSpaces", Xs, "w", "xxxxx", "w", false, false,
-                "\x1b[6;6H" + std::string(35, ' ')},
+        // Repeated: the terminal has rep.
+        RowCase{"TrailingBlanksWithoutBceAreSpaces", Xs, "w", "xxxxx", "w", false, false, "\x1b[6;6H \x1b[34b"},
         RowCase{"BlanksBeforeAnUnchangedCellAreErasedAsCells", Xs + std::string(39, ' ') + "|", "w",
                 "xxxxx" + std::string(74, ' ') + "|", "w", true, false, "\x1b[6;6H\x1b[74X"},
         RowCase{"OneBlankIsASpace", "xxxxxxxxxx", "w", "xxxxx xxxx", "w", true, false, "\x1b[6;6H "},
         // Beside a centred screen an erase to the line's end would colour the black cells.
         RowCase{"BlanksBesideACentredScreenAreErasedAsCells", Xs, "w", "xxxxx", "w", true, true, "\x1b[9;14H\x1b[75X"},
         RowCase{"BlackBlanksBesideACentredScreenEraseTheLine", Xs, "w", "xxxxx", "wwwwwk", true, true,
-                "\x1b[9;14H\x1b[30;40m\x1b[K"}),
+                "\x1b[9;14H\x1b[30m\x1b[40m\x1b[K"}),
     testing_support::CaseName());
 
 struct MotionCase {
@@ -627,7 +634,7 @@ TEST_P(Motions, AreTheShortestTheTerminalOffers)
     FrameSettings settings = Xterm(ColourMode::Ansi16, true, c.Centred);
     Screen before = Filled(Word(' ', 0x1F)), after = before;
     after[c.Row * ScreenColumns + c.Column] = Word('A', 0x1F);
-    Frame shown = ShowingOnly(before);
+    Frame shown = ShowingOnly(before, settings);
     shown.CursorRow = c.FromRow;
     shown.CursorColumn = c.FromColumn;
     EXPECT_EQ(RenderFrame(shown, settings, after.data(), Hidden()), c.Expected + "A");
@@ -647,7 +654,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Six bytes, where the absolute move \x1b[4;16H takes seven.
                       MotionCase{"LineDownThenRight", 2, 3, 3, 15, false, "\n\x1b[12C"},
                       MotionCase{"FarAway", 5, 30, 20, 60, false, "\x1b[21;61H"},
-                      MotionCase{"FromNowhere", -1, -1, 20, 0, false, "\x1b[21H"},
+                      // The row alone and a carriage return are shorter than cup's "\x1b[21;1H".
+                      MotionCase{"FromNowhere", -1, -1, 20, 0, false, "\r\x1b[21d"},
                       MotionCase{"StartOfTheNextRowOfACentredScreen", 8, -1, 6, 0, true, "\n\x1b[9G"}),
     testing_support::CaseName());
 

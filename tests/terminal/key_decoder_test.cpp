@@ -25,7 +25,7 @@ std::vector<Key> KeysOf(const std::vector<InputEvent>& events)
 {
     std::vector<Key> keys;
     for (const InputEvent& e : events)
-        if (!e.Mouse) keys.push_back({e.Code, e.ShiftFlags});
+        if (!e.Mouse && e.Mode == 0) keys.push_back({e.Code, e.ShiftFlags});
     return keys;
 }
 
@@ -158,6 +158,60 @@ TEST(KeyDecoder, TerminfoKeyStringsWinOverBuiltInForms)
     AddKeyString(d, "\x1b[@", PcKey::Ins);
     AddKeyString(d, "x", PcKey::Home);  // not a sequence: ignored
     EXPECT_EQ(KeysOf(Decode(d, "\x1b[11~\x1b[@x")), (std::vector<Key>{{0x3C00, 0}, {0x5200, 0}, {0x2D78, 0}}));
+}
+
+struct ModeReport {
+    int Mode, State;
+    bool operator==(const ModeReport&) const = default;
+};
+
+void PrintTo(const ModeReport& r, std::ostream* os) { *os << r.Mode << ";" << r.State; }
+
+std::vector<ModeReport> ReportsOf(const std::vector<InputEvent>& events)
+{
+    std::vector<ModeReport> reports;
+    for (const InputEvent& e : events)
+        if (e.Mode != 0) reports.push_back({e.Mode, e.ModeState});
+    return reports;
+}
+
+struct ReportCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<ModeReport> Reports;
+    std::vector<Key> Keys;
+};
+
+class ModeReports : public ::testing::TestWithParam<ReportCase> {};
+
+// The answer to a mode query (DECRPM) is neither key nor mouse; what follows it is.
+TEST_P(ModeReports, AreTakenApartFromKeys)
+{
+    KeyDecoder d;
+    std::vector<InputEvent> events = Decode(d, GetParam().Bytes);
+    EXPECT_EQ(ReportsOf(events), GetParam().Reports);
+    EXPECT_EQ(KeysOf(events), GetParam().Keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ModeReports,
+                         ::testing::Values(ReportCase{"Reset", "\x1b[?69;2$y", {{69, 2}}, {}},
+                                           ReportCase{"NotRecognised", "\x1b[?69;0$y", {{69, 0}}, {}},
+                                           ReportCase{"FollowedByAKey", "\x1b[?69;1$yz", {{69, 1}}, {{0x2C7A, 0}}},
+                                           ReportCase{"WithoutItsState", "\x1b[?69$yz", {}, {{0x2C7A, 0}}},
+                                           // rxvt's Shift+Ins ends in the '$' that a report has inside.
+                                           ReportCase{"RxvtShiftInsertStaysAKey", "\x1b[2$", {}, {{0x5200, S}}}),
+                         testing_support::CaseName());
+
+TEST(KeyDecoder, AModeReportSplitAcrossReadsWaits)
+{
+    KeyDecoder d;
+    std::vector<InputEvent> events;
+    DecodeBytes(d, "\x1b[?69;2$", events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(InputPending(d));
+    DecodeBytes(d, "y", events);
+    EXPECT_EQ(ReportsOf(events), (std::vector<ModeReport>{{69, 2}}));
+    EXPECT_FALSE(InputPending(d));
 }
 
 struct MouseState {

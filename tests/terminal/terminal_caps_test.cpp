@@ -7,6 +7,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/terminal/terminal_caps.h"
 #include "tests/support/named_case.h"
@@ -19,37 +22,6 @@ namespace {
 
 using namespace platform::terminal;
 using testing_support::PrintTo;
-
-bool Same(const NumberedString& a, const NumberedString& b)
-{
-    return a.Present == b.Present && a.Before == b.Before && a.After == b.After && a.Offset == b.Offset;
-}
-
-void ExpectSameStrings(const TerminalStrings& read, const TerminalStrings& expected)
-{
-    EXPECT_EQ(read.CarriageReturn, expected.CarriageReturn);
-    EXPECT_EQ(read.LineDown, expected.LineDown);
-    EXPECT_EQ(read.LineUp, expected.LineUp);
-    EXPECT_EQ(read.CellRight, expected.CellRight);
-    EXPECT_EQ(read.CellLeft, expected.CellLeft);
-    EXPECT_EQ(read.EraseLine, expected.EraseLine);
-    const std::pair<const char*, const NumberedString TerminalStrings::*> numbered[] = {
-        {"cud", &TerminalStrings::Down},       {"cuu", &TerminalStrings::Up},
-        {"cuf", &TerminalStrings::Right},      {"cub", &TerminalStrings::Left},
-        {"hpa", &TerminalStrings::ToColumn},   {"vpa", &TerminalStrings::ToRow},
-        {"ech", &TerminalStrings::EraseCells}, {"indn", &TerminalStrings::ScrollUp},
-        {"rin", &TerminalStrings::ScrollDown},
-    };
-    for (const auto& [name, field] : numbered) EXPECT_TRUE(Same(read.*field, expected.*field)) << name;
-}
-
-struct StringsCase {
-    const char* Name;
-    const char* Term;
-    std::function<TerminalStrings()> Expected;
-};
-
-class TerminalStringsRead : public ::testing::TestWithParam<StringsCase> {};
 
 // A variable set (nullptr: removed) until the record goes, then put back.
 struct Setting {
@@ -85,32 +57,160 @@ TerminalCaps CapsOf(const char* term, const char* noColour = nullptr)
     return caps;
 }
 
-TEST_P(TerminalStringsRead, AsTheWriterUsesThem)
+// The table's plain strings and numbered strings by their terminfo names.
+constexpr std::pair<const char*, std::string TerminalStrings::*> PlainStrings[] = {
+    {"cr", &TerminalStrings::CarriageReturn},  {"cud1", &TerminalStrings::LineDown},
+    {"cuu1", &TerminalStrings::LineUp},        {"cuf1", &TerminalStrings::CellRight},
+    {"cub1", &TerminalStrings::CellLeft},      {"home", &TerminalStrings::Home},
+    {"el", &TerminalStrings::EraseLine},       {"clear", &TerminalStrings::ClearScreen},
+    {"ed", &TerminalStrings::EraseBelow},      {"ind", &TerminalStrings::Index},
+    {"ri", &TerminalStrings::ReverseIndex},    {"mgc", &TerminalStrings::ClearSideMargins},
+    {"smcup", &TerminalStrings::AltScreenOn},  {"rmcup", &TerminalStrings::AltScreenOff},
+    {"civis", &TerminalStrings::CursorHidden}, {"cnorm", &TerminalStrings::CursorNormal},
+    {"smkx", &TerminalStrings::KeypadOn},      {"rmkx", &TerminalStrings::KeypadOff},
+    {"rmam", &TerminalStrings::AutoWrapOff},   {"smam", &TerminalStrings::AutoWrapOn},
+    {"bel", &TerminalStrings::Bell},           {"sgr0", &TerminalStrings::AttributesOff},
+    {"bold", &TerminalStrings::BoldOn},        {"smul", &TerminalStrings::UnderlineOn},
+    {"rev", &TerminalStrings::ReverseOn},
+};
+constexpr std::pair<const char*, ParamString TerminalStrings::*> NumberedStrings[] = {
+    {"cud", &TerminalStrings::Down},          {"cuu", &TerminalStrings::Up},
+    {"cuf", &TerminalStrings::Right},         {"cub", &TerminalStrings::Left},
+    {"hpa", &TerminalStrings::ToColumn},      {"vpa", &TerminalStrings::ToRow},
+    {"cup", &TerminalStrings::Move},          {"ech", &TerminalStrings::EraseCells},
+    {"rep", &TerminalStrings::RepeatLast},    {"csr", &TerminalStrings::ScrollMargins},
+    {"indn", &TerminalStrings::ScrollUp},     {"rin", &TerminalStrings::ScrollDown},
+    {"smglr", &TerminalStrings::SideMargins},
+};
+
+// A string of the table by its name: a numbered one expanded with 2 and 5, "-" where
+// the terminal has none; "attributes N", "foreground N", "background N" for the
+// renditions by index.
+std::string Named(const TerminalStrings& t, std::string_view name)
 {
-    ExpectSameStrings(CapsOf(GetParam().Term).Strings, GetParam().Expected());
+    for (const auto& [cap, field] : PlainStrings)
+        if (name == cap) return (t.*field).empty() ? "-" : t.*field;
+    for (const auto& [cap, field] : NumberedStrings)
+        if (name == cap) return (t.*field).Present ? Expand(t.*field, 2, 5) : "-";
+    const std::pair<std::string_view, const std::string*> indexed[] = {{"attributes ", t.Attributes.data()},
+                                                                       {"foreground ", t.Foreground.data()},
+                                                                       {"background ", t.Background.data()}};
+    for (const auto& [prefix, strings] : indexed) {
+        if (!name.starts_with(prefix)) continue;
+        const std::string& s = strings[std::stoi(std::string(name.substr(prefix.size())))];
+        return s.empty() ? "-" : s;
+    }
+    ADD_FAILURE() << "no string named " << name;
+    return {};
 }
 
-TerminalStrings Vt100()
+std::vector<std::string> AllNames()
 {
-    // Its cuf1, cuu1 and el carry padding: left unused. It has no hpa, vpa, ech, indn or rin.
-    TerminalStrings t = testing_support::XtermStrings();
-    t.CellRight = t.LineUp = t.EraseLine = "";
-    t.ToColumn = t.ToRow = t.EraseCells = t.ScrollUp = t.ScrollDown = NumberedString{};
-    return t;
+    std::vector<std::string> names;
+    for (const auto& [cap, field] : PlainStrings) names.emplace_back(cap);
+    for (const auto& [cap, field] : NumberedStrings) names.emplace_back(cap);
+    for (int i = 0; i < 8; ++i) names.push_back("attributes " + std::to_string(i));
+    for (int i = 0; i < 16; ++i) names.push_back("foreground " + std::to_string(i));
+    for (int i = 0; i < 16; ++i) names.push_back("background " + std::to_string(i));
+    return names;
 }
 
-TerminalStrings LinuxConsole()
+// Every string xterm-256color's entry gives, with its parameters as they go out.
+TEST(TerminalStringsRead, XtermHasTheWholeTable)
 {
-    TerminalStrings t = testing_support::XtermStrings();
-    t.ScrollUp = t.ScrollDown = NumberedString{};
-    return t;
+    TerminalStrings read = CapsOf("xterm-256color").Strings, expected = testing_support::XtermStrings();
+    for (const std::string& name : AllNames()) EXPECT_EQ(Named(read, name), Named(expected, name)) << name;
+    for (const auto& [cap, field] : NumberedStrings) {
+        for (int n : {0, 1, 9, 10, 99, 100})
+            EXPECT_EQ(Expand(read.*field, n, n + 1), Expand(expected.*field, n, n + 1)) << cap << " " << n;
+    }
+    EXPECT_EQ(read.Colours, 16);
+    EXPECT_TRUE(read.AutoMargins);
+    EXPECT_TRUE(read.NewlineGlitch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TerminalStringsRead,
-                         ::testing::Values(StringsCase{"Xterm", "xterm-256color", testing_support::XtermStrings},
-                                           StringsCase{"Vt100", "vt100", Vt100},
-                                           StringsCase{"LinuxConsole", "linux", LinuxConsole}),
-                         testing_support::CaseName());
+struct StringCase {
+    const char* Name;
+    const char* Term;
+    const char* String;    // as Named takes it
+    std::string Expected;  // "-": the terminal has none
+    const char* Sty = nullptr;
+    const char* Tmux = nullptr;
+};
+
+class TerminalStringsRead : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(TerminalStringsRead, AsTheTerminalGetsThem)
+{
+    const StringCase& c = GetParam();
+    Setting sty("STY", c.Sty), tmux("TMUX", c.Tmux);
+    EXPECT_EQ(Named(CapsOf(c.Term).Strings, c.String), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TerminalStringsRead,
+    ::testing::Values(
+        // The VT100's padding is left out: no terminal of today needs the delays.
+        StringCase{"Vt100MoveWithoutPadding", "vt100", "cup", "\x1b[3;6H"},
+        StringCase{"Vt100LineUpWithoutPadding", "vt100", "cuu1", "\x1b[A"},
+        StringCase{"Vt100EraseLineWithoutPadding", "vt100", "el", "\x1b[K"},
+        StringCase{"Vt100HasNoColumnAddress", "vt100", "hpa", "-"},
+        StringCase{"Vt100HasNoEraseOfCells", "vt100", "ech", "-"},
+        StringCase{"Vt100HasNoSecondScreen", "vt100", "smcup", "-"},
+        StringCase{"Vt100CannotHideItsCursor", "vt100", "civis", "-"},
+        StringCase{"Vt100AttributesOffWithShiftIn", "vt100", "sgr0", "\x1b[m\x0f"},
+        StringCase{"Vt100NormalFromSgr0", "vt100", "attributes 0", "\x1b[m\x0f"},
+        StringCase{"Vt100BoldUnderlineFromSgr", "vt100", "attributes 3", "\x1b[0;1;4m\x0f"},
+        StringCase{"Vt100NoColours", "vt100", "foreground 1", "-"},
+        StringCase{"LinuxHidesItsCursorTwice", "linux", "civis", "\x1b[?25l\x1b[?1c"},
+        StringCase{"LinuxHasNoScrollOfTheRegion", "linux", "indn", "-"},
+        StringCase{"LinuxColumnAddress", "linux", "hpa", "\x1b[3G"},
+        StringCase{"LinuxEightColoursOnly", "linux", "foreground 8", "-"},
+        StringCase{"LinuxBlueIsAnsiFour", "linux", "foreground 1", "\x1b[34m"},
+        StringCase{"LinuxAllThreeFromSgr", "linux", "attributes 7", "\x1b[0;10;4;7;1m\x0f"},
+        StringCase{"ScreenLineUpIsReverseIndex", "screen-256color", "cuu1", "\x1bM"},
+        StringCase{"ScreenCannotTurnAutowrapOff", "screen-256color", "rmam", "-"},
+        StringCase{"XtermMonoBoldWithoutSgr", "xterm-mono", "attributes 1", "\x1b[m\x1b[1m"},
+        StringCase{"XtermMonoSecondScreen", "xterm-mono", "smcup",
+                   "\x1b"
+                   "7\x1b[?47h"},
+        // rxvt's setaf always takes the 256-colour form; its setf has the short one.
+        StringCase{"RxvtRedFromSetf", "rxvt-unicode-256color", "foreground 4", "\x1b[31m"},
+        StringCase{"RxvtBrightRedFromSetaf", "rxvt-unicode-256color", "foreground 12", "\x1b[38;5;9m"},
+        StringCase{"RxvtScreenBackResetsTheMargins", "rxvt-unicode-256color", "rmcup", "\x1b[r\x1b[?1049l"},
+        StringCase{"XtermRepeat", "xterm-256color", "rep", "\x1b[2b"},
+        StringCase{"NoRepeatInsideGnuScreen", "xterm-256color", "rep", "-", "1.pts-0.host"},
+        StringCase{"RepeatInsideTmux", "xterm-256color", "rep", "\x1b[2b", nullptr, "/tmp/tmux-0/default,1,0"}),
+    testing_support::CaseName());
+
+struct SideMarginsCase {
+    const char* Name;
+    const char* Term;
+    const char* Sty;
+    const char* Tmux;
+    bool Ask;
+};
+
+class SideMarginsQuestion : public ::testing::TestWithParam<SideMarginsCase> {};
+
+// Only a terminal whose entry has side margins, outside tmux and GNU screen (which take
+// the margins' sequence for another), is asked whether it has them.
+TEST_P(SideMarginsQuestion, IsAskedWhereTheMarginsCanBeUsed)
+{
+    const SideMarginsCase& c = GetParam();
+    Setting sty("STY", c.Sty), tmux("TMUX", c.Tmux);
+    EXPECT_EQ(CapsOf(c.Term).SideMarginsToAsk, c.Ask);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, SideMarginsQuestion,
+    ::testing::Values(SideMarginsCase{"Xterm", "xterm-256color", nullptr, nullptr, true},
+                      SideMarginsCase{"XtermInsideTmux", "xterm-256color", nullptr, "/tmp/tmux-0/default,1,0", false},
+                      SideMarginsCase{"XtermInsideScreen", "xterm-256color", "1.pts-0.host", nullptr, false},
+                      SideMarginsCase{"Rxvt", "rxvt-unicode-256color", nullptr, nullptr, false},
+                      SideMarginsCase{"Linux", "linux", nullptr, nullptr, false},
+                      SideMarginsCase{"Unknown", "vrshell-no-such-terminal", nullptr, nullptr, false}),
+    testing_support::CaseName());
 
 struct ScreenCase {
     const char* Name;
@@ -128,7 +228,7 @@ TEST_P(TerminalScreens, FromTerminfoAndTheEnvironment)
     const ScreenCase& c = GetParam();
     TerminalCaps caps = CapsOf(c.Term, c.NoColour);
     EXPECT_EQ(caps.FullScreen, c.FullScreen);
-    EXPECT_EQ(caps.AltScreen, c.AltScreen);
+    EXPECT_EQ(!caps.Strings.AltScreenOn.empty(), c.AltScreen);
     EXPECT_EQ(caps.Colours, c.Colours);
     EXPECT_EQ(caps.Term, c.Term != nullptr ? c.Term : "");
 }

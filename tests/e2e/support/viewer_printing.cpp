@@ -59,10 +59,19 @@ bool LeaveViewerAndMenu(PtySession& session)
     return WaitForExit(session) && ExitCode(session) == 0;
 }
 
+// The terminal's rmcup may go on after leaving the alternate screen (xterm's pops the
+// window title): the control sequences that follow at once are its.
 std::string WrittenAfterTheScreen(const PtySession& session)
 {
     std::size_t left = session.Output.rfind(LeaveAltScreen);
-    return left == std::string::npos ? "" : session.Output.substr(left + LeaveAltScreen.size());
+    if (left == std::string::npos) return "";
+    std::size_t after = left + LeaveAltScreen.size();
+    while (session.Output.compare(after, 2, "\x1b[") == 0) {
+        std::size_t final = session.Output.find_first_not_of("0123456789;", after + 2);
+        if (final == std::string::npos) return "";
+        after = final + 1;
+    }
+    return session.Output.substr(after);
 }
 
 }  // namespace e2e
