@@ -122,6 +122,7 @@ TEST_F(PrinterPort, ADeviceThatTakesNothingFaultsAfterTheStallLimit)
     HANDLE pipe =
         CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 512, 512, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    testing_support::EnvironmentSetting limit{"VRSHELL_TEST_STALL_LIMIT_MS", "1500"};
     Open(std::string(name.begin(), name.end()));
     EXPECT_EQ(Write(std::string(8192, 'x')), ErrorWriteFault);
     CloseHandle(pipe);
