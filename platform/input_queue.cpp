@@ -19,7 +19,7 @@ struct Pending {
 
 std::array<Pending, PendingButtonChanges + PendingKeys> Queue;
 size_t QueueLength = 0;
-int KeysWaiting = 0, ChangesWaiting = 0;
+int KeysWaiting = 0, StatesWaiting = 0;
 
 void SetDriver(const MouseSample& sample)
 {
@@ -28,30 +28,47 @@ void SetDriver(const MouseSample& sample)
     MouseDriver.Y = sample.Y;
 }
 
-Pending* NewestChange()
-{
-    for (size_t i = QueueLength; i > 0; --i)
-        if (!Queue[i - 1].IsKey) return &Queue[i - 1];
-    return nullptr;
-}
-
 void Append(const Pending& entry)
 {
     Queue[QueueLength++] = entry;
     if (entry.IsKey)
         ++KeysWaiting;
     else
-        ++ChangesWaiting;
+        ++StatesWaiting;
 }
 
-void RemoveFirst()
+void Remove(size_t at)
 {
-    if (Queue[0].IsKey)
+    if (Queue[at].IsKey)
         --KeysWaiting;
     else
-        --ChangesWaiting;
-    std::copy(Queue.begin() + 1, Queue.begin() + static_cast<std::ptrdiff_t>(QueueLength), Queue.begin());
+        --StatesWaiting;
+    auto first = Queue.begin() + static_cast<std::ptrdiff_t>(at);
+    std::copy(first + 1, Queue.begin() + static_cast<std::ptrdiff_t>(QueueLength), first);
     --QueueLength;
+}
+
+// A mouse state that may take the next one's place: nothing came after it.
+Pending* NewestIfState()
+{
+    return QueueLength > 0 && !Queue[QueueLength - 1].IsKey ? &Queue[QueueLength - 1] : nullptr;
+}
+
+// Room for one more state behind a key. Of two states side by side, the earlier
+// goes, the later holds what the mouse was after both: the newest such pair, so
+// that what the shell sees first stays as it came. With a key between every two
+// states, the oldest goes. No state passes a key either way.
+void MakeRoomForAState()
+{
+    for (size_t i = QueueLength - 1; i > 0; --i) {
+        if (!Queue[i].IsKey && !Queue[i - 1].IsKey) {
+            Remove(i - 1);
+            return;
+        }
+    }
+    size_t oldest = 0;
+    while (Queue[oldest].IsKey) ++oldest;
+    Remove(oldest);
 }
 
 }  // namespace
@@ -60,7 +77,7 @@ void InitInputQueue()
 {
     QueueLength = 0;
     KeysWaiting = 0;
-    ChangesWaiting = 0;
+    StatesWaiting = 0;
 }
 
 void TakeKey(uint16_t code, uint8_t shiftFlags)
@@ -70,14 +87,16 @@ void TakeKey(uint16_t code, uint8_t shiftFlags)
 
 void TakeMouse(const MouseSample& sample)
 {
-    Pending* newest = NewestChange();
-    uint16_t buttons = newest != nullptr ? newest->Sample.Buttons : MouseDriver.Buttons;
-    if (sample.Buttons == buttons && newest == nullptr)
-        SetDriver(sample);
-    else if (sample.Buttons == buttons || ChangesWaiting == PendingButtonChanges)
+    Pending* newest = NewestIfState();
+    bool full = StatesWaiting == PendingButtonChanges;
+    if (newest != nullptr && (sample.Buttons == newest->Sample.Buttons || full)) {
         newest->Sample = sample;
-    else
+    } else if (QueueLength == 0 && sample.Buttons == MouseDriver.Buttons) {
+        SetDriver(sample);
+    } else {
+        if (full) MakeRoomForAState();
         Append({false, 0, 0, sample});
+    }
 }
 
 bool DeliverInput(bool& handedOver)
@@ -86,11 +105,11 @@ bool DeliverInput(bool& handedOver)
     if (Queue[0].IsKey) {
         while (QueueLength > 0 && Queue[0].IsKey) {
             PushKey(Queue[0].Code, Queue[0].ShiftFlags);
-            RemoveFirst();
+            Remove(0);
         }
     } else {
         SetDriver(Queue[0].Sample);
-        RemoveFirst();
+        Remove(0);
     }
     handedOver = true;
     return true;

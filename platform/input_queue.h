@@ -4,9 +4,9 @@
 // keeps it, the state the shell reads plus a few button changes. Both are bounded,
 // so a flood of reports costs a few entries and never holds up a key for long.
 //
-// The order of arrival holds between keys and button changes, and the shell sees
-// them one step at a time: it polls keys and buttons together, and a key that comes
-// with a press is lost to it.
+// The order of arrival holds between keys and the mouse, and the shell sees them one
+// step at a time: it polls keys and buttons together, and a key that comes with a
+// press is lost to it.
 
 #include <cstdint>
 
@@ -25,8 +25,11 @@ void InitInputQueue();
 // full BIOS buffer drops it.
 void TakeKey(uint16_t code, uint8_t shiftFlags);
 
-// A mouse report. Motion moves the newest state; a button change is queued, and when
-// PendingButtonChanges wait, it replaces the newest one, so the last state holds.
+// A mouse report. Motion moves the newest state, and a button change is queued; after
+// a key, either is queued behind it. When PendingButtonChanges states wait, two of
+// them become one: the newest with the report, or two side by side when a key came
+// last (with a key between every two, the oldest goes). The last state holds, and
+// nothing passes a key.
 void TakeMouse(const MouseSample& sample);
 
 // One step for the shell, unless this call of the host has made one already

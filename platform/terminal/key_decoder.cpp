@@ -17,6 +17,9 @@ constexpr char Esc = '\x1b';
 // dropped whole so that nothing waits forever for a final byte.
 constexpr size_t LongestSequence = 32;
 
+// The byte that ends a CSI or SS3 sequence.
+bool FinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
 // The scan code of each PcKey, in the order of the enum; the BIOS codes of its forms
 // come from the table by scan code.
 constexpr uint8_t KeyScans[] = {
@@ -271,23 +274,34 @@ void MouseReport(KeyDecoder& d, std::vector<InputEvent>& events, int code, int c
     EmitMouse(d, events, column, row);
 }
 
+// What came of a sequence too long to be one is dropped; its rest is skipped as it comes.
+size_t DropOverlong(KeyDecoder& d)
+{
+    d.SkippingOverlong = true;
+    return LongestSequence;
+}
+
 // "CSI < b ; x ; y M" for a press or motion, "... m" for a release (SGR, 1006).
-size_t DecodeSgrMouse(KeyDecoder& d, std::string_view s, bool final, std::vector<InputEvent>& events)
+size_t DecodeSgrMouse(KeyDecoder& d, std::string_view s, std::vector<InputEvent>& events)
 {
     size_t i = 3;
     while (i < s.size() && i < LongestSequence && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
-    if (i >= LongestSequence) return i;
-    if (i == s.size()) return final ? s.size() : 0;
+    if (i >= LongestSequence) return DropOverlong(d);
+    if (i == s.size()) return 0;
     if (s[i] != 'M' && s[i] != 'm') return i;
     Parameters p = ParseParameters(s.substr(3, i - 3));
     if (p.Count == 3) MouseReport(d, events, p.Values[0], p.Values[1], p.Values[2], s[i] == 'm');
     return i + 1;
 }
 
-// "CSI M b x y", each value + 32 in one byte (1000 without 1006).
-size_t DecodeLegacyMouse(KeyDecoder& d, std::string_view s, bool final, std::vector<InputEvent>& events)
+// "CSI M b x y", each value + 32 in one byte (1000 without 1006), so a control
+// character cannot be one of them.
+size_t DecodeLegacyMouse(KeyDecoder& d, std::string_view s, std::vector<InputEvent>& events)
 {
-    if (s.size() < 6) return final ? s.size() : 0;
+    for (size_t i = 3; i < 6; ++i) {
+        if (i == s.size()) return 0;
+        if (static_cast<uint8_t>(s[i]) < 0x20) return i;
+    }
     int code = static_cast<uint8_t>(s[3]) - 32;
     int column = static_cast<uint8_t>(s[4]) - 32, row = static_cast<uint8_t>(s[5]) - 32;
     if (code >= 0 && column > 0 && row > 0) MouseReport(d, events, code, column, row, (code & 3) == 3 && !(code & 32));
@@ -335,9 +349,9 @@ void EmitCsiKey(KeyDecoder& d, std::vector<InputEvent>& events, const Parameters
 
 // "CSI ? mode ; state $ y": the terminal's answer to a mode query (DECRPM). Its '$'
 // is at `dollar`.
-size_t DecodeModeReport(std::string_view s, size_t dollar, bool final, std::vector<InputEvent>& events)
+size_t DecodeModeReport(std::string_view s, size_t dollar, std::vector<InputEvent>& events)
 {
-    if (dollar + 1 == s.size()) return final ? s.size() : 0;
+    if (dollar + 1 == s.size()) return 0;
     if (s[dollar + 1] != 'y') return dollar + 1;
     Parameters p = ParseParameters(s.substr(3, dollar - 3));
     if (p.Count == 2 && p.Values[0] > 0) {
@@ -350,14 +364,16 @@ size_t DecodeModeReport(std::string_view s, size_t dollar, bool final, std::vect
 }
 
 // "CSI parameters intermediates final". A byte that cannot belong to it ends it
-// early; what came so far is dropped and the byte is read again.
-size_t DecodeCsi(KeyDecoder& d, std::string_view s, bool final, uint8_t extra, std::vector<InputEvent>& events)
+// early; what came so far is dropped and the byte is read again. However long its
+// rest takes to come, it is not ended otherwise.
+size_t DecodeCsi(KeyDecoder& d, std::string_view s, uint8_t extra, std::vector<InputEvent>& events)
 {
-    if (s.size() < 3) return final ? s.size() : 0;
-    if (s[2] == '<') return DecodeSgrMouse(d, s, final, events);
-    if (s[2] == 'M') return DecodeLegacyMouse(d, s, final, events);
+    if (s.size() < 3) return 0;
+    if (s[2] == '<') return DecodeSgrMouse(d, s, events);
+    if (s[2] == 'M') return DecodeLegacyMouse(d, s, events);
     if (s[2] == '[') {  // the Linux console's F1-F5: "CSI [ A" to "CSI [ E"
-        if (s.size() < 4) return final ? s.size() : 0;
+        if (s.size() < 4) return 0;
+        if (!FinalByte(s[3])) return 3;
         if (s[3] >= 'A' && s[3] <= 'E')
             EmitKey(events, static_cast<PcKey>(static_cast<int>(PcKey::F1) + (s[3] - 'A')), extra);
         return 4;
@@ -366,28 +382,30 @@ size_t DecodeCsi(KeyDecoder& d, std::string_view s, bool final, uint8_t extra, s
     while (i < s.size() && i < LongestSequence && s[i] >= 0x30 && s[i] <= 0x3F) ++i;
     size_t paramsEnd = i;
     while (i < s.size() && i < LongestSequence && s[i] >= 0x20 && s[i] <= 0x2F && s[i] != '$') ++i;
-    if (i >= LongestSequence) return i;
-    if (i == s.size()) return final ? s.size() : 0;
+    if (i >= LongestSequence) return DropOverlong(d);
+    if (i == s.size()) return 0;
     char last = s[i];
-    if ((last < 0x40 || last > 0x7E) && last != '$') return i;
+    if (!FinalByte(last) && last != '$') return i;
     // Private markers ("<=>?") and intermediates mark reports we never asked for.
     bool privateMarker = paramsEnd > 2 && s[2] >= 0x3C;
-    if (last == '$' && s[2] == '?') return DecodeModeReport(s, i, final, events);
+    if (last == '$' && s[2] == '?') return DecodeModeReport(s, i, events);
     if (paramsEnd == i && !privateMarker)
         EmitCsiKey(d, events, ParseParameters(s.substr(2, paramsEnd - 2)), last, extra);
     return i + 1;
 }
 
 // The keypad in application mode and the keys xterm sends as "SS3 x", with an
-// optional modifier digit ("SS3 5 P").
-size_t DecodeSs3(std::string_view s, bool final, uint8_t extra, std::vector<InputEvent>& events)
+// optional modifier digit ("SS3 5 P"). As with CSI, a byte that cannot end it drops
+// it and is read again.
+size_t DecodeSs3(std::string_view s, uint8_t extra, std::vector<InputEvent>& events)
 {
     size_t i = 2;
     while (i < s.size() && i < 4 && s[i] >= '0' && s[i] <= '9') ++i;
-    if (i == s.size()) return final ? s.size() : 0;
+    if (i == s.size()) return 0;
+    char c = s[i];
+    if (!FinalByte(c)) return i;
     uint8_t modifiers = extra;
     if (i > 2) modifiers |= ModifiersOf(s[i - 1] - '0');
-    char c = s[i];
     static constexpr std::string_view Keys = "ABCDHFEPQRSM";
     static constexpr PcKey KeyOf[] = {PcKey::Up,   PcKey::Down, PcKey::Right,        PcKey::Left,
                                       PcKey::Home, PcKey::End,  PcKey::KeypadCentre, PcKey::F1,
@@ -431,10 +449,34 @@ size_t DecodeSequence(KeyDecoder& d, std::string_view s, bool final, uint8_t ext
         return k->Bytes.size();
     }
     if (!final && PrefixOfKeyString(d, s)) return 0;
-    return s[1] == '[' ? DecodeCsi(d, s, final, extra, events) : DecodeSs3(s, final, extra, events);
+    return s[1] == '[' ? DecodeCsi(d, s, extra, events) : DecodeSs3(s, extra, events);
 }
 
 bool StartsSequence(std::string_view s) { return s.size() >= 2 && s[0] == Esc && (s[1] == '[' || s[1] == 'O'); }
+
+// A person presses Esc, and Alt with a key; a terminal sends sequences, in one write
+// that a loaded machine may hand over in pieces as far apart as it likes. So the end
+// of the wait decides only an Esc with at most one byte after it, and "ESC [" is no
+// such key: the PC has no Alt+[, so it can only be the start of a sequence. Once a
+// sequence has begun, it is kept for its rest, however late that comes.
+bool SequenceBegun(std::string_view s) { return StartsSequence(s) && (s.size() > 2 || s[1] == '['); }
+
+// An Esc before a sequence is Alt with it.
+std::string_view WithoutAltPrefix(std::string_view s)
+{
+    return s.size() > 2 && s[0] == Esc && s[1] == Esc ? s.substr(1) : s;
+}
+
+// The rest of a sequence too long to be one: its parameter and intermediate bytes and
+// its final byte, so that none of it is typed. Any other byte ends it and is read.
+size_t SkipOverlong(KeyDecoder& d, std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
+    if (i == s.size()) return i;
+    d.SkippingOverlong = false;
+    return FinalByte(s[i]) ? i + 1 : i;
+}
 
 // One key or report from the start of s: the bytes it took, 0 when s is only the
 // start of one and more may come.
@@ -446,11 +488,11 @@ size_t DecodeOne(KeyDecoder& d, std::string_view s, bool final, std::vector<Inpu
         EmitKey(events, PcKey::Esc, 0);
         return 1;
     }
-    if (StartsSequence(s) && (s.size() > 2 || !final)) return DecodeSequence(d, s, final, 0, events);
+    if (StartsSequence(s) && (!final || SequenceBegun(s))) return DecodeSequence(d, s, final, 0, events);
     if (s[1] == Esc) {
         // Esc before a whole sequence is Alt with that key; otherwise each Esc is one key.
         if (s.size() == 2 && !final) return 0;
-        if (StartsSequence(s.substr(1)) && (s.size() > 3 || !final)) {
+        if (StartsSequence(s.substr(1)) && (!final || SequenceBegun(s.substr(1)))) {
             size_t n = DecodeSequence(d, s.substr(1), final, ModAlt, events);
             return n == 0 ? 0 : n + 1;
         }
@@ -465,7 +507,12 @@ void Decode(KeyDecoder& d, bool final, std::vector<InputEvent>& events)
 {
     size_t at = 0;
     while (at < d.Pending.size()) {
-        size_t n = DecodeOne(d, std::string_view(d.Pending).substr(at), final, events);
+        std::string_view s = std::string_view(d.Pending).substr(at);
+        if (d.SkippingOverlong) {
+            at += SkipOverlong(d, s);
+            continue;
+        }
+        size_t n = DecodeOne(d, s, final, events);
         if (n == 0) break;
         at += n;
     }
@@ -506,6 +553,11 @@ void DecodeBytes(KeyDecoder& decoder, std::string_view bytes, std::vector<InputE
 }
 
 bool InputPending(const KeyDecoder& decoder) { return !decoder.Pending.empty(); }
+
+bool WaitsForEscapeDelay(const KeyDecoder& decoder)
+{
+    return InputPending(decoder) && !SequenceBegun(WithoutAltPrefix(decoder.Pending));
+}
 
 void DecodePendingAsComplete(KeyDecoder& decoder, std::vector<InputEvent>& events) { Decode(decoder, true, events); }
 

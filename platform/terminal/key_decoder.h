@@ -47,7 +47,8 @@ struct KeyString {
 };
 
 struct KeyDecoder {
-    std::string Pending;  // the start of a sequence still arriving
+    std::string Pending;            // the start of a sequence still arriving
+    bool SkippingOverlong = false;  // the rest of a sequence too long to be one is still arriving
     std::vector<KeyString> KeyStrings;
     bool BackspaceIsCtrlH = false;  // the terminal's Backspace sends 08h
     bool Utf8 = true;               // characters arrive as UTF-8, else as Latin-1 bytes
@@ -66,8 +67,14 @@ void AddKeyString(KeyDecoder& decoder, std::string_view bytes, PcKey key, uint8_
 // pending until more bytes come or the caller gives up waiting.
 void DecodeBytes(KeyDecoder& decoder, std::string_view bytes, std::vector<InputEvent>& events);
 bool InputPending(const KeyDecoder& decoder);
-// Nothing more came in time: what is pending counts as complete, so a lone Esc is
-// the Esc key and Esc followed by a character is Alt and that character.
+// What is pending may be a key that only the end of the wait tells (a lone Esc, Alt
+// with a character); false when nothing is, or only a sequence begun, which waits
+// for its rest and for nothing else.
+bool WaitsForEscapeDelay(const KeyDecoder& decoder);
+// Nothing more came in time: a lone Esc is the Esc key, Esc followed by a character
+// is Alt and that character, and the start of a character that came alone is
+// dropped. A sequence begun ("ESC [" and what follows it, "ESC O" and a byte of its
+// own) stays pending: a terminal sent it, and a loaded machine may bring its rest late.
 void DecodePendingAsComplete(KeyDecoder& decoder, std::vector<InputEvent>& events);
 
 }  // namespace platform::terminal

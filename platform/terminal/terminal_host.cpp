@@ -453,7 +453,7 @@ uint64_t EscapeWaitMs() { return static_cast<uint64_t>(Caps.EscapeDelayMs); }
 
 void EndLoneEscape()
 {
-    if (!InputPending(Decoder) || Now() - PendingSince < EscapeWaitMs()) return;
+    if (!WaitsForEscapeDelay(Decoder) || Now() - PendingSince < EscapeWaitMs()) return;
     std::vector<InputEvent> events;
     DecodePendingAsComplete(Decoder, events);
     Decoded(events);
@@ -461,7 +461,7 @@ void EndLoneEscape()
 
 int EscapeTimeout()
 {
-    if (!InputPending(Decoder)) return -1;
+    if (!WaitsForEscapeDelay(Decoder)) return -1;
     uint64_t waited = Now() - PendingSince;
     return waited >= EscapeWaitMs() ? 0 : static_cast<int>(EscapeWaitMs() - waited);
 }

@@ -2,8 +2,9 @@
 // lone-Esc wait running out now and then, as a terminal and a slow line deliver them.
 //
 // Besides what the sanitizers catch, it stops on a decoder that holds on to more than
-// the start of one sequence, that keeps anything after the wait ran out, or that does
-// not decode a plain arrow key after the noise.
+// the start of one sequence, that leaves the wait anything to decide once it ran out
+// (a begun sequence is kept for its rest), or that does not decode a plain arrow key
+// after the noise.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -55,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         Require(d.Pending.size() <= PendingLimit);
         if (input.ConsumeIntegralInRange(0, 3) == 0) {
             DecodePendingAsComplete(d, events);
-            Require(!InputPending(d));
+            Require(!WaitsForEscapeDelay(d));
         }
     }
     DecodePendingAsComplete(d, events);
-    Require(!InputPending(d));
+    Require(!WaitsForEscapeDelay(d));
     for (const InputEvent& e : events) Require(e.Mouse || e.Mode != 0 || e.Code != 0);
 
     events.clear();

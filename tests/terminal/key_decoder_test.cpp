@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,8 +141,159 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsStaysPendingUntilComplete)
     EXPECT_EQ(events.size(), 1u);
     DecodeBytes(d, "[", events);
     DecodePendingAsComplete(d, events);
-    EXPECT_EQ(events.size(), 1u);  // Alt+[ has no code
+    EXPECT_EQ(events.size(), 1u);  // Alt+[ has no code: "ESC [" is kept as a sequence's start
+    EXPECT_FALSE(WaitsForEscapeDelay(d));
+    DecodeBytes(d, "A", events);
+    EXPECT_EQ(KeysOf(events), (std::vector<Key>{{0x7300, C}, {0x4800, 0}}));
     EXPECT_FALSE(InputPending(d));
+}
+
+// Every event as the host would act on it, keys, mouse states and mode reports alike.
+std::vector<std::string> Described(const std::vector<InputEvent>& events)
+{
+    std::vector<std::string> described;
+    for (const InputEvent& e : events) {
+        std::ostringstream text;
+        if (e.Mode != 0)
+            text << "mode " << e.Mode << ";" << e.ModeState;
+        else if (e.Mouse)
+            text << "mouse " << e.Buttons << " at " << e.Column << "," << e.Row;
+        else
+            text << "key " << std::hex << std::uppercase << std::setfill('0') << std::setw(4) << e.Code << "/"
+                 << int(e.ShiftFlags);
+        described.push_back(text.str());
+    }
+    return described;
+}
+
+struct SplitCase {
+    const char* Name;
+    std::string Bytes;
+    size_t FirstSplit;  // where the Esc has company enough not to be a key of its own
+    std::vector<std::string> Events;
+};
+
+class SplitSequences : public ::testing::TestWithParam<SplitCase> {};
+
+// A loaded machine hands a terminal's write over in pieces as far apart as it likes:
+// the wait running out between them must neither end the sequence nor type its rest.
+TEST_P(SplitSequences, AreKeptWhenTheWaitRunsOutBetweenThePieces)
+{
+    const SplitCase& c = GetParam();
+    std::vector<std::string> expected = c.Events;
+    expected.push_back("key 1E61/0");  // what follows the sequence is read as usual
+    for (size_t split = c.FirstSplit; split < c.Bytes.size(); ++split) {
+        KeyDecoder d;
+        std::vector<InputEvent> events;
+        DecodeBytes(d, c.Bytes.substr(0, split), events);
+        DecodePendingAsComplete(d, events);
+        EXPECT_TRUE(events.empty()) << "split at " << split;
+        EXPECT_FALSE(WaitsForEscapeDelay(d)) << "split at " << split << ": the host would wait for nothing";
+        DecodeBytes(d, c.Bytes.substr(split) + "a", events);
+        EXPECT_EQ(Described(events), expected) << "split at " << split;
+        EXPECT_FALSE(InputPending(d)) << "split at " << split;
+    }
+    KeyDecoder d;
+    std::vector<InputEvent> events;
+    for (size_t i = 0; i < c.Bytes.size(); ++i) {
+        DecodeBytes(d, c.Bytes.substr(i, 1), events);
+        if (i + 1 >= c.FirstSplit) DecodePendingAsComplete(d, events);
+    }
+    DecodeBytes(d, "a", events);
+    EXPECT_EQ(Described(events), expected) << "a byte at a time, the wait running out after each";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, SplitSequences,
+                         ::testing::Values(SplitCase{"SgrPress", "\x1b[<0;5;3M", 2, {"mouse 1 at 5,3"}},
+                                           SplitCase{"SgrRelease", "\x1b[<0;15;23m", 2, {"mouse 0 at 15,23"}},
+                                           SplitCase{"SgrWheel", "\x1b[<65;1;1M", 2, {"key 5000/0"}},
+                                           SplitCase{"LegacyPress", "\x1b[M\x20\x25\x23", 2, {"mouse 1 at 5,3"}},
+                                           SplitCase{"CtrlLeft", "\x1b[1;5D", 2, {"key 7300/4"}},
+                                           SplitCase{"F5", "\x1b[15~", 2, {"key 3F00/0"}},
+                                           SplitCase{"LinuxConsoleF1", "\x1b[[A", 2, {"key 3B00/0"}},
+                                           SplitCase{"ModeReport", "\x1b[?69;2$y", 2, {"mode 69;2"}},
+                                           // "ESC O" alone is Alt+O; with its modifier digit it is a sequence.
+                                           SplitCase{"Ss3WithModifier", "\x1bO5P", 3, {"key 5E00/4"}},
+                                           SplitCase{"AltBeforeASequence", "\x1b\x1b[11~", 3, {"key 6800/8"}}),
+                         testing_support::CaseName());
+
+struct EndingCase {
+    const char* Name;
+    std::string Begun;
+    std::string Then;
+    std::vector<std::string> Events;
+};
+
+class EndsABegunSequence : public ::testing::TestWithParam<EndingCase> {};
+
+// A sequence kept for its rest never holds up what a person types next: a byte that
+// cannot continue it drops what came of it, and is read as itself.
+TEST_P(EndsABegunSequence, AByteThatCannotContinueIt)
+{
+    const EndingCase& c = GetParam();
+    for (bool waitBetween : {false, true}) {
+        KeyDecoder d;
+        std::vector<InputEvent> events;
+        DecodeBytes(d, c.Begun, events);
+        if (waitBetween) DecodePendingAsComplete(d, events);
+        DecodeBytes(d, c.Then, events);
+        DecodePendingAsComplete(d, events);
+        EXPECT_EQ(Described(events), c.Events) << (waitBetween ? "the wait between" : "no wait between");
+        EXPECT_FALSE(InputPending(d));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, EndsABegunSequence,
+                         ::testing::Values(EndingCase{"EscAfterTheIntroducer", "\x1b[", "\x1b", {"key 011B/0"}},
+                                           EndingCase{"EscInAnSgrReport", "\x1b[<0;5", "\x1b", {"key 011B/0"}},
+                                           EndingCase{"EnterInAKeySequence", "\x1b[1;5", "\r", {"key 1C0D/0"}},
+                                           EndingCase{"EscInALegacyReport", "\x1b[M\x20", "\x1b", {"key 011B/0"}},
+                                           EndingCase{"EscAfterAnSs3Digit", "\x1bO5", "\x1b", {"key 011B/0"}},
+                                           EndingCase{"EscInALinuxConsoleKey", "\x1b[[", "\x1b", {"key 011B/0"}},
+                                           EndingCase{"ANewSequence", "\x1b[<0;5", "\x1b[A", {"key 4800/0"}}),
+                         testing_support::CaseName());
+
+struct WaitCase {
+    const char* Name;
+    std::string Pending;
+    bool Waits;
+};
+
+class EscapeWait : public ::testing::TestWithParam<WaitCase> {};
+
+// The host waits out the delay only for what its end decides: otherwise a lone Esc
+// would never be a key, or a kept sequence would have it poll without pause.
+TEST_P(EscapeWait, IsWaitedForOnlyWhereItDecides)
+{
+    KeyDecoder d;
+    std::vector<InputEvent> events;
+    DecodeBytes(d, GetParam().Pending, events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(WaitsForEscapeDelay(d), GetParam().Waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pending, EscapeWait,
+                         ::testing::Values(WaitCase{"Nothing", "", false}, WaitCase{"LoneEsc", "\x1b", true},
+                                           WaitCase{"TwoEscapes", "\x1b\x1b", true}, WaitCase{"EscAndO", "\x1bO", true},
+                                           WaitCase{"StartOfACharacter", "\xc3", true},
+                                           WaitCase{"AltAndTheStartOfACharacter", "\x1b\xc3", true},
+                                           WaitCase{"TheIntroducer", "\x1b[", false},
+                                           WaitCase{"AnSgrReportBegun", "\x1b[<0;5", false},
+                                           WaitCase{"AnSs3Digit", "\x1bO5", false},
+                                           WaitCase{"AltBeforeTheIntroducer", "\x1b\x1b[", false}),
+                         testing_support::CaseName());
+
+// The rest of a sequence too long to be one is dropped however late it comes.
+TEST(KeyDecoder, AnOverlongSequenceSplitByTheWaitIsDroppedWhole)
+{
+    KeyDecoder d;
+    std::vector<InputEvent> events;
+    DecodeBytes(d, "\x1b[<" + std::string(20, '1'), events);
+    DecodePendingAsComplete(d, events);
+    DecodeBytes(d, std::string(20, '1'), events);
+    DecodePendingAsComplete(d, events);
+    DecodeBytes(d, ";5;3Ma", events);
+    EXPECT_EQ(Described(events), (std::vector<std::string>{"key 1E61/0"}));
 }
 
 TEST(KeyDecoder, BackspaceOfTheTerminalDescription)
@@ -287,6 +440,8 @@ TEST(KeyDecoder, OverlongSgrMouseReportsAreDropped)
         {"DigitsUpToTheLimitThenTheFinalByte", "\x1b[<" + std::string(29, '1') + "M"},
         {"SeparatorsUpToTheLimit", "\x1b[<" + std::string(29, ';')},
         {"DigitsBeyondTheLimit", "\x1b[<" + std::string(40, '2')},
+        {"DigitsBeyondTheLimitThenTheFinalByte", "\x1b[<" + std::string(40, '2') + "M"},
+        {"CsiParametersBeyondTheLimit", "\x1b[" + std::string(40, '1') + "~"},
     };
     for (const Case& c : cases) {
         KeyDecoder d;
@@ -294,6 +449,7 @@ TEST(KeyDecoder, OverlongSgrMouseReportsAreDropped)
         DecodeBytes(d, c.Report, events);
         DecodePendingAsComplete(d, events);
         EXPECT_TRUE(MouseOf(events).empty()) << c.Name;
+        EXPECT_TRUE(KeysOf(events).empty()) << c.Name << ": " << testing::PrintToString(KeysOf(events));
         EXPECT_FALSE(InputPending(d)) << c.Name;
         events.clear();
         DecodeBytes(d, "\x1b[<0;5;3Ma", events);
@@ -336,7 +492,7 @@ TEST(KeyDecoder, RandomAndTruncatedInputNeverStalls)
             at += n;
         }
         DecodePendingAsComplete(d, events);
-        ASSERT_FALSE(InputPending(d)) << "round " << round;
+        ASSERT_FALSE(WaitsForEscapeDelay(d)) << "round " << round;
         // The decoder still works after the noise.
         events.clear();
         DecodeBytes(d, "\x1b[A", events);
