@@ -284,6 +284,14 @@ uint16_t ActiveScreenSegment()
     return PeekByte(BiosDataSegment, VideoModeOffset) == MonoTextMode ? MonoSegment : ColorSegment;
 }
 
+std::array<uint16_t, ScreenCells> ActiveScreenCells()
+{
+    std::array<uint16_t, ScreenCells> cells;
+    uint16_t segment = ActiveScreenSegment();
+    for (int i = 0; i < ScreenCells; ++i) cells[static_cast<size_t>(i)] = PeekWord(segment, static_cast<uint16_t>(2 * i));
+    return cells;
+}
+
 bool PushKey(uint16_t code, uint8_t shiftFlags)
 {
     uint16_t tail = Bda(KeyboardTailOffset);

@@ -2,6 +2,7 @@
 // The BIOS services, ports and mouse driver of the emulated PC, called the way the
 // shell would call them on a real machine: a register record and an interrupt number.
 
+#include <array>
 #include <cstdint>
 
 namespace platform {
@@ -46,6 +47,8 @@ constexpr uint8_t McgaMonoDisplay = 0x0B, McgaColorDisplay = 0x0C;
 
 // The text screen of the video modes below; BIOSes that keep no row count have 25 rows.
 constexpr uint8_t TextScreenColumns = 80, TextScreenRows = 25;
+// The same screen as the hosts' frames hold it: words of video memory, row by row.
+constexpr int ScreenColumns = TextScreenColumns, ScreenRows = TextScreenRows, ScreenCells = ScreenColumns * ScreenRows;
 
 // Video modes, as the BIOS data area and VideoReadMode give them.
 constexpr uint8_t ColorTextMode = 3, MonoTextMode = 7;
@@ -98,6 +101,8 @@ const MachineSetup& CurrentSetup();
 
 // The screen page the video BIOS shows: B000h in mode 7, B800h otherwise.
 uint16_t ActiveScreenSegment();
+// That page's cells, character low and attribute high, as the hosts show them.
+std::array<uint16_t, ScreenCells> ActiveScreenCells();
 
 // Shift flags of the BIOS data area (0040:0017h), as INT 16h function 02h reports them.
 constexpr uint8_t ShiftFlag = 0x02, CtrlFlag = 0x04, AltFlag = 0x08;

@@ -14,7 +14,7 @@ namespace {
 uint8_t WindowLeft = 0, WindowTop = 0, WindowRight = 79, WindowBottom = 24;
 uint8_t Attribute = 0x07;
 
-uint8_t ScreenColumns() { return PeekByte(BiosDataSegment, ColumnsOffset); }
+uint8_t ScreenColumnCount() { return PeekByte(BiosDataSegment, ColumnsOffset); }
 
 uint8_t ScreenRowCount()
 {
@@ -55,7 +55,7 @@ void ScrollWindowRows(uint8_t function, uint8_t fromRow)
 
 void PutChar(uint8_t c, uint8_t col, uint8_t row)
 {
-    uint16_t offset = static_cast<uint16_t>(2 * (row * ScreenColumns() + col));
+    uint16_t offset = static_cast<uint16_t>(2 * (row * ScreenColumnCount() + col));
     PokeWord(ActiveScreenSegment(), offset, static_cast<uint16_t>(Attribute << 8 | c));
 }
 
@@ -99,17 +99,17 @@ void InitConsole()
     }
     WindowLeft = 0;
     WindowTop = 0;
-    WindowRight = static_cast<uint8_t>(ScreenColumns() - 1);
+    WindowRight = static_cast<uint8_t>(ScreenColumnCount() - 1);
     WindowBottom = static_cast<uint8_t>(ScreenRowCount() - 1);
     uint8_t col, row;
     ReadCursor(col, row);
-    uint16_t offset = static_cast<uint16_t>(2 * (row * ScreenColumns() + col) + 1);
+    uint16_t offset = static_cast<uint16_t>(2 * (row * ScreenColumnCount() + col) + 1);
     Attribute = PeekByte(ActiveScreenSegment(), offset) & 0x7F;
 }
 
 void SetWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2)
 {
-    if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > ScreenColumns() || y2 > ScreenRowCount()) return;
+    if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > ScreenColumnCount() || y2 > ScreenRowCount()) return;
     WindowLeft = static_cast<uint8_t>(x1 - 1);
     WindowTop = static_cast<uint8_t>(y1 - 1);
     WindowRight = static_cast<uint8_t>(x2 - 1);

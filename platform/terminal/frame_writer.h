@@ -10,13 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bios.h"
 #include "platform/terminal/cursor_moves.h"
 #include "platform/terminal/renditions.h"
 #include "platform/terminal/terminal_strings.h"
 
 namespace platform::terminal {
-
-constexpr int ScreenColumns = 80, ScreenRows = 25, ScreenCells = ScreenColumns * ScreenRows;
 
 // Unless told otherwise: the ANSI terminal an unknown TERM is taken for.
 struct FrameSettings {

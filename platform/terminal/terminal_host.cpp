@@ -21,6 +21,7 @@
 #include "platform/dos.h"
 #include "platform/error_tone.h"
 #include "platform/host.h"
+#include "platform/host_loop.h"
 #include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
@@ -35,8 +36,6 @@ namespace {
 
 using namespace terminal;
 
-// During long work the screen is sent at most this often.
-constexpr uint64_t FrameIntervalMs = 30;
 // The shell's beep tones: the Linux console needs their length with the frequency.
 constexpr int ConsoleToneMs = BeepNoteMs;
 // At most this much input is taken per call, so that a flood of reports cannot keep
@@ -62,7 +61,6 @@ bool TooSmall = false;
 bool NoticeShown = false;
 bool ToneSounding = false;
 bool SideMarginsAsked = false;
-uint64_t LastFrameAt = 0;
 uint64_t PendingSince = 0;
 
 int WakePipe[2] = {-1, -1};
@@ -367,35 +365,6 @@ std::string NoticeFrame()
     return out;
 }
 
-void ShowFrame()
-{
-    EnterFullScreen();
-    std::string out;
-    if (!MouseReporting && Caps.Mouse && Counters.MouseCalls > 0) {
-        out += std::string(MouseClicksOn) + MouseDragOn + MouseSgrOn;
-        MouseReporting = true;
-    }
-    if (TooSmall) {
-        if (!NoticeShown) out += NoticeFrame();
-        NoticeShown = true;
-        Shown.Valid = false;
-        Shown.CursorShown = 0;
-    } else {
-        NoticeShown = false;
-        uint16_t cells[ScreenCells];
-        uint16_t segment = ActiveScreenSegment();
-        for (int i = 0; i < ScreenCells; ++i) cells[i] = PeekWord(segment, static_cast<uint16_t>(2 * i));
-        out += RenderFrame(Shown, Settings, cells, BiosCursor());
-    }
-    if (!out.empty()) WriteOut(out);
-    LastFrameAt = Now();
-}
-
-void ShowFrameIfDue()
-{
-    if (!FullScreen || Now() - LastFrameAt >= FrameIntervalMs) ShowFrame();
-}
-
 MouseSample SampleOf(const InputEvent& e)
 {
     int column = std::clamp(e.Column - Settings.Left, 1, ScreenColumns);
@@ -466,13 +435,6 @@ int EscapeTimeout()
     return waited >= EscapeWaitMs() ? 0 : static_cast<int>(EscapeWaitMs() - waited);
 }
 
-// Blocks until the terminal or a signal has something, or the timeout (-1: none) passes.
-void WaitForInput(int timeoutMs)
-{
-    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
-    poll(p, 2, timeoutMs);
-}
-
 void StopAndContinue()
 {
     LeaveFullScreen();
@@ -481,7 +443,32 @@ void StopAndContinue()
     ShowFrame();
 }
 
-void ServiceSignals()
+}  // namespace
+
+// The signal handlers come first: a crash of ncurses while it reads is a failure of ours.
+void HostStart()
+{
+    HoldClosedStandardChannels();
+    InstallSignalHandlers();
+    Caps = ReadTerminfo();
+    Decoder = KeyDecoder{};
+    Decoder.Utf8 = Caps.Utf8;
+    Decoder.BackspaceIsCtrlH = Caps.BackspaceIsCtrlH;
+    Decoder.KeyStrings = Caps.Keys;
+    Settings.Colours = ColourModeOf(Caps);
+    Settings.Utf8 = Caps.Utf8;
+    Settings.BackColourErase = Caps.BackColourErase;
+    Settings.Strings = Caps.Strings;
+    BuildRestoreBytes();
+    MachineSetup setup;
+    setup.Display = Adapter::Vga;
+    setup.VideoMode = Caps.Colours > 0 ? 3 : 7;
+    setup.MouseDriver = Caps.Mouse;
+    ResetMachine(setup);
+    InitInputQueue();
+}
+
+void ServeHostSignals()
 {
     char drain[64];
     while (read(WakePipe[0], drain, sizeof drain) > 0) {
@@ -511,74 +498,54 @@ void ServiceSignals()
     }
 }
 
+bool HostScreenShown() { return FullScreen != 0; }
+
+void DrawHostFrame()
+{
+    EnterFullScreen();
+    std::string out;
+    if (!MouseReporting && Caps.Mouse && Counters.MouseCalls > 0) {
+        out += std::string(MouseClicksOn) + MouseDragOn + MouseSgrOn;
+        MouseReporting = true;
+    }
+    if (TooSmall) {
+        if (!NoticeShown) out += NoticeFrame();
+        NoticeShown = true;
+        Shown.Valid = false;
+        Shown.CursorShown = 0;
+    } else {
+        NoticeShown = false;
+        out += RenderFrame(Shown, Settings, ActiveScreenCells().data(), BiosCursor());
+    }
+    if (!out.empty()) WriteOut(out);
+}
+
+// The rest of a key sequence that has begun cuts the wait short at the Esc wait,
+// after which an Esc alone is a key of its own.
+void AwaitHostInput(int timeoutMs)
+{
+    int escape = EscapeTimeout();
+    if (timeoutMs == NoTimeout || (escape != NoTimeout && escape < timeoutMs)) timeoutMs = escape;
+    pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+    poll(p, 2, timeoutMs);
+}
+
 // A resize is seen before the input that comes with it, so that no key acts on a
 // screen the size notice already hides.
-void TakeInput(bool& handedOver)
+void TakeHostInput(bool& handedOver)
 {
-    ServiceSignals();
+    ServeHostSignals();
     ReadInput();
     EndLoneEscape();
-    ServiceSignals();
+    ServeHostSignals();
     DeliverInput(handedOver);
 }
 
-}  // namespace
+// The terminal takes the frame's bytes as they are written.
+void AfterWorkFrame() {}
 
-// The signal handlers come first: a crash of ncurses while it reads is a failure of ours.
-void HostStart()
-{
-    HoldClosedStandardChannels();
-    InstallSignalHandlers();
-    Caps = ReadTerminfo();
-    Decoder = KeyDecoder{};
-    Decoder.Utf8 = Caps.Utf8;
-    Decoder.BackspaceIsCtrlH = Caps.BackspaceIsCtrlH;
-    Decoder.KeyStrings = Caps.Keys;
-    Settings.Colours = ColourModeOf(Caps);
-    Settings.Utf8 = Caps.Utf8;
-    Settings.BackColourErase = Caps.BackColourErase;
-    Settings.Strings = Caps.Strings;
-    BuildRestoreBytes();
-    MachineSetup setup;
-    setup.Display = Adapter::Vga;
-    setup.VideoMode = Caps.Colours > 0 ? 3 : 7;
-    setup.MouseDriver = Caps.Mouse;
-    ResetMachine(setup);
-    InitInputQueue();
-}
-
-void HostIdle()
-{
-    ServiceSignals();
-    ShowFrame();
-    bool handedOver = false;
-    if (DeliverInput(handedOver)) return;
-    WaitForInput(EscapeTimeout());
-    TakeInput(handedOver);
-}
-
-void HostPoll()
-{
-    ServiceSignals();
-    ShowFrameIfDue();
-    bool handedOver = false;
-    TakeInput(handedOver);
-}
-
-void HostDelay(uint32_t milliseconds)
-{
-    ServiceSignals();
-    ShowFrameIfDue();
-    bool handedOver = false;
-    uint64_t end = Now() + milliseconds;
-    for (uint64_t now = Now(); now < end; now = Now()) {
-        int timeout = static_cast<int>(end - now);
-        int escape = EscapeTimeout();
-        WaitForInput(escape >= 0 ? std::min(timeout, escape) : timeout);
-        TakeInput(handedOver);
-        ShowFrameIfDue();
-    }
-}
+// The Linux console's tone carries its length (HostTone); other bells have none.
+void BeginPause(uint32_t) {}
 
 uint64_t HostMilliseconds()
 {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::web {
+#include "platform/bios.h"
 
-constexpr int ScreenColumns = 80, ScreenRows = 25, ScreenCells = ScreenColumns * ScreenRows;
+namespace platform::web {
 
 // What the page shows, as far as it has been told.
 struct PageFrame {

@@ -126,7 +126,6 @@ constexpr KeyPlace Places[] = {
 };
 
 constexpr uint8_t UpScan = 0x48, DownScan = 0x50;
-constexpr int ScreenColumns = 80, ScreenRows = 25;
 
 // The one character that KeyboardEvent.key holds, or 0 when it holds a key's name
 // ("Enter", "ArrowUp", "Dead") or a character outside Unicode's first plane.

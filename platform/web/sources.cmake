@@ -10,5 +10,5 @@ add_library(vrnospooler OBJECT ${CMAKE_SOURCE_DIR}/platform/posix/no_spooler.cpp
 set(SPOOLER_CLIENT vrnospooler)
 
 add_library(vrweb OBJECT ${CMAKE_SOURCE_DIR}/platform/web/web_host.cpp ${CMAKE_SOURCE_DIR}/platform/web/page_input.cpp
-  ${CMAKE_SOURCE_DIR}/platform/web/page_frame.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/web/page_frame.cpp ${HOST_LOOP_SOURCES})
 set(USER_HOST vrweb)

@@ -11,6 +11,7 @@
 
 #include "platform/bios.h"
 #include "platform/host.h"
+#include "platform/host_loop.h"
 #include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/web/page.h"
@@ -23,45 +24,48 @@ namespace {
 
 using namespace web;
 
-// During long work the screen is drawn, and the page let run, at most this often.
-constexpr uint64_t FrameIntervalMs = 30;
-constexpr int NoTimeout = -1;
-
 PageFrame Shown;
 bool PointerTaken = false;
-uint64_t LastFrameAt = 0;
 uint32_t ToneHertz = 0;
 
 // KeyboardEvent.code and .key of the key the page is about to queue.
 char KeyText[64];
 
-uint64_t Now() { return HostMilliseconds(); }
+}  // namespace
 
-void ShowFrame()
+// The page's listeners run while the program waits: there is nothing to serve.
+void ServeHostSignals() {}
+
+// The page's screen is there from the start and stays as the program ends.
+bool HostScreenShown() { return true; }
+
+void DrawHostFrame()
 {
     if (!PointerTaken && CurrentSetup().MouseDriver && Counters.MouseCalls > 0) {
         vrshell_page_take_pointer();
         PointerTaken = true;
     }
-    uint16_t cells[ScreenCells];
-    uint16_t segment = ActiveScreenSegment();
-    for (int i = 0; i < ScreenCells; ++i) cells[i] = PeekWord(segment, static_cast<uint16_t>(2 * i));
-    std::vector<PageCell> changed = ChangedCells(Shown, cells);
+    std::vector<PageCell> changed = ChangedCells(Shown, ActiveScreenCells().data());
     if (!changed.empty()) vrshell_page_draw(changed.data(), static_cast<int>(changed.size()));
-    LastFrameAt = Now();
 }
 
-bool FrameDue() { return Now() - LastFrameAt >= FrameIntervalMs; }
+void AwaitHostInput(int timeoutMs) { vrshell_page_wait(timeoutMs); }
 
-// Takes what the page has queued and hands the shell its next step of input.
-void TakeInput(bool& handedOver)
+void TakeHostInput(bool& handedOver)
 {
     PageInput input;
     while (vrshell_page_input(&input)) TakePageInput(input);
     DeliverInput(handedOver);
 }
 
-}  // namespace
+// The page paints only when the program lets it run.
+void AfterWorkFrame() { vrshell_page_wait(0); }
+
+// The tone sounds for the pause that follows it, as the page schedules it.
+void BeginPause(uint32_t milliseconds)
+{
+    if (ToneHertz != 0) vrshell_page_tone(ToneHertz, milliseconds);
+}
 
 void HostStart()
 {
@@ -74,40 +78,6 @@ void HostStart()
     Shown = PageFrame{};
     PointerTaken = false;
     vrshell_page_start(KeyText, sizeof KeyText);
-}
-
-void HostIdle()
-{
-    ShowFrame();
-    bool handedOver = false;
-    TakeInput(handedOver);
-    if (handedOver) return;
-    vrshell_page_wait(NoTimeout);
-    TakeInput(handedOver);
-}
-
-void HostPoll()
-{
-    if (FrameDue()) {
-        ShowFrame();
-        vrshell_page_wait(0);
-    }
-    bool handedOver = false;
-    TakeInput(handedOver);
-}
-
-void HostDelay(uint32_t milliseconds)
-{
-    if (FrameDue()) ShowFrame();
-    // The tone sounds for the pause that follows it, as the page schedules it.
-    if (ToneHertz != 0) vrshell_page_tone(ToneHertz, milliseconds);
-    bool handedOver = false;
-    uint64_t end = Now() + milliseconds;
-    for (uint64_t now = Now(); now < end; now = Now()) {
-        vrshell_page_wait(static_cast<int>(end - now));
-        TakeInput(handedOver);
-        if (FrameDue()) ShowFrame();
-    }
 }
 
 uint64_t HostMilliseconds()

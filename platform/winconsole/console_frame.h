@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform::winconsole {
+#include "platform/bios.h"
 
-constexpr int ScreenColumns = 80, ScreenRows = 25, ScreenCells = ScreenColumns * ScreenRows;
+namespace platform::winconsole {
 
 // What the console shows, as far as we have told it.
 struct ConsoleFrame {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/host.h"
+#include "platform/host_loop.h"
 #include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/runtime.h"
@@ -27,8 +29,6 @@ namespace {
 
 using namespace winconsole;
 
-// During long work the screen is sent at most this often.
-constexpr uint64_t FrameIntervalMs = 30;
 constexpr WORD BlankAttribute = 0x07;
 
 HANDLE Input = INVALID_HANDLE_VALUE;
@@ -48,10 +48,7 @@ CONSOLE_CURSOR_INFO ShownCursorInfo{};
 COORD ShownCursorAt{-1, -1};
 bool CursorKnown = false;
 
-uint64_t LastFrameAt = 0;
 uint32_t ToneHertz = 0;
-
-uint64_t Now() { return HostMilliseconds(); }
 
 // A console may take the change of its active buffer as a request to carry out later,
 // as wine's does, and drops the requests it has not carried out when the last program
@@ -232,7 +229,22 @@ void ShowCursor()
     CursorKnown = true;
 }
 
-void ShowFrame()
+// While the notice hides the screen, no click acts on it, and keys go to the notice.
+void TakeHidden(const INPUT_RECORD& record)
+{
+    if (record.EventType == KEY_EVENT) SizeNoticeKey(TranslateKey(record.Event.KeyEvent).Code);
+}
+
+}  // namespace
+
+void ServeHostSignals()
+{
+    if (BreakRequested()) ExitProgram(UserBreakExitCode);
+}
+
+bool HostScreenShown() { return FullScreen != 0; }
+
+void DrawHostFrame()
 {
     EnterFullScreen();
     if (!MouseInput && CurrentSetup().MouseDriver && Counters.MouseCalls > 0) {
@@ -244,37 +256,23 @@ void ShowFrame()
         ShowNotice();
     } else {
         NoticeShown = false;
-        uint16_t cells[ScreenCells];
-        uint16_t segment = ActiveScreenSegment();
-        for (int i = 0; i < ScreenCells; ++i) cells[i] = PeekWord(segment, static_cast<uint16_t>(2 * i));
-        for (const CellRun& run : ChangedRuns(Shown, cells)) WriteRun(cells, run);
+        std::array<uint16_t, ScreenCells> cells = ActiveScreenCells();
+        for (const CellRun& run : ChangedRuns(Shown, cells.data())) WriteRun(cells.data(), run);
         ShowCursor();
     }
-    LastFrameAt = Now();
 }
 
-void ShowFrameIfDue()
+void AwaitHostInput(int timeoutMs)
 {
-    if (!FullScreen || Now() - LastFrameAt >= FrameIntervalMs) ShowFrame();
+    HANDLE handles[2] = {Wake, Input};
+    WaitForMultipleObjects(2, handles, FALSE, timeoutMs == NoTimeout ? INFINITE : static_cast<DWORD>(timeoutMs));
 }
 
-void ServiceBreak()
+// A change of the window's size is seen before the input that comes after it, so
+// that no key acts on a screen the size notice already hides.
+void TakeHostInput(bool& handedOver)
 {
-    if (BreakRequested()) ExitProgram(UserBreakExitCode);
-}
-
-// While the notice hides the screen, no click acts on it, and keys go to the notice.
-void TakeHidden(const INPUT_RECORD& record)
-{
-    if (record.EventType == KEY_EVENT) SizeNoticeKey(TranslateKey(record.Event.KeyEvent).Code);
-}
-
-// Takes the records that have arrived, without waiting, and hands the shell its next
-// step of input. A change of the window's size is seen before the input that comes
-// after it, so that no key acts on a screen the size notice already hides.
-void TakeInput(bool& handedOver)
-{
-    ServiceBreak();
+    ServeHostSignals();
     FollowWindowSize();
     for (;;) {
         DWORD pending = 0;
@@ -296,18 +294,18 @@ void TakeInput(bool& handedOver)
                 TakeHidden(records[i]);
         }
     }
-    ServiceBreak();
+    ServeHostSignals();
     DeliverInput(handedOver);
 }
 
-// Blocks until the console has input or a control event came, or the timeout passes.
-void WaitForInput(DWORD timeoutMs)
-{
-    HANDLE handles[2] = {Wake, Input};
-    WaitForMultipleObjects(2, handles, FALSE, timeoutMs);
-}
+// The console shows what is written as it is written.
+void AfterWorkFrame() {}
 
-}  // namespace
+// The tone sounds for the pause that follows it; Beep returns when it has.
+void BeginPause(uint32_t milliseconds)
+{
+    if (ToneHertz != 0) Beep(ToneHertz, milliseconds);
+}
 
 void HostStart()
 {
@@ -322,39 +320,6 @@ void HostStart()
     setup.MouseDriver = HasMouse();
     ResetMachine(setup);
     InitInputQueue();
-}
-
-void HostIdle()
-{
-    ServiceBreak();
-    ShowFrame();
-    bool handedOver = false;
-    if (DeliverInput(handedOver)) return;
-    WaitForInput(INFINITE);
-    TakeInput(handedOver);
-}
-
-void HostPoll()
-{
-    ServiceBreak();
-    ShowFrameIfDue();
-    bool handedOver = false;
-    TakeInput(handedOver);
-}
-
-void HostDelay(uint32_t milliseconds)
-{
-    ServiceBreak();
-    ShowFrameIfDue();
-    uint64_t end = Now() + milliseconds;
-    // The tone sounds for the pause that follows it; Beep returns when it has.
-    if (ToneHertz != 0) Beep(ToneHertz, milliseconds);
-    bool handedOver = false;
-    for (uint64_t now = Now(); now < end; now = Now()) {
-        WaitForInput(static_cast<DWORD>(end - now));
-        TakeInput(handedOver);
-        ShowFrameIfDue();
-    }
 }
 
 uint64_t HostMilliseconds() { return GetTickCount64(); }

@@ -26,6 +26,7 @@ void PrintTo(ColourMode mode, std::ostream* os);
 namespace {
 
 using namespace platform::terminal;
+using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
 using platform::Cp437ToUnicode;
 using testing_support::PrintTo;
 

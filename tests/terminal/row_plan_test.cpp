@@ -15,6 +15,7 @@
 namespace {
 
 using namespace platform::terminal;
+using platform::ScreenColumns, platform::ScreenRows;
 using testing_support::PrintTo;
 
 using Row = std::array<uint16_t, ScreenColumns>;

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace platform::terminal;
+using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
 
 using Screen = std::array<uint16_t, ScreenCells>;
 

@@ -12,6 +12,7 @@
 namespace {
 
 using namespace platform::terminal;
+using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
 
 TEST(ParamStrings, ExpandTheirNumbersWithTheirOffsets)
 {

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace platform::web;
+using platform::ScreenCells;
 
 std::array<uint16_t, ScreenCells> Blank()
 {

@@ -23,6 +23,7 @@ void PrintTo(const CellRun& run, std::ostream* out)
 namespace {
 
 using namespace platform::winconsole;
+using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
 using testing_support::PrintTo;
 
 struct Page {
