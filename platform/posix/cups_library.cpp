@@ -23,6 +23,7 @@ decltype(&::httpGetField) httpGetField;
 decltype(&::httpGetStatus) httpGetStatus;
 decltype(&::httpReconnect2) httpReconnect2;
 decltype(&::httpSeparateURI) httpSeparateURI;
+decltype(&::httpSetTimeout) httpSetTimeout;
 decltype(&::httpStatus) httpStatus;
 decltype(&::ippAddBoolean) ippAddBoolean;
 decltype(&::ippAddInteger) ippAddInteger;
@@ -63,11 +64,11 @@ bool BindAll()
            VRSHELL_BIND(httpAssembleURIf) && VRSHELL_BIND(httpClose) && VRSHELL_BIND(httpConnect2) &&
            VRSHELL_BIND(httpError) && VRSHELL_BIND(httpFlushWrite) && VRSHELL_BIND(httpGetFd) &&
            VRSHELL_BIND(httpGetField) && VRSHELL_BIND(httpGetStatus) && VRSHELL_BIND(httpReconnect2) &&
-           VRSHELL_BIND(httpSeparateURI) && VRSHELL_BIND(httpStatus) && VRSHELL_BIND(ippAddBoolean) &&
-           VRSHELL_BIND(ippAddInteger) && VRSHELL_BIND(ippAddString) && VRSHELL_BIND(ippDelete) &&
-           VRSHELL_BIND(ippErrorString) && VRSHELL_BIND(ippFindAttribute) && VRSHELL_BIND(ippGetInteger) &&
-           VRSHELL_BIND(ippGetStatusCode) && VRSHELL_BIND(ippGetString) && VRSHELL_BIND(ippLength) &&
-           VRSHELL_BIND(ippNewRequest) && VRSHELL_BIND(ippPort);
+           VRSHELL_BIND(httpSeparateURI) && VRSHELL_BIND(httpSetTimeout) && VRSHELL_BIND(httpStatus) &&
+           VRSHELL_BIND(ippAddBoolean) && VRSHELL_BIND(ippAddInteger) && VRSHELL_BIND(ippAddString) &&
+           VRSHELL_BIND(ippDelete) && VRSHELL_BIND(ippErrorString) && VRSHELL_BIND(ippFindAttribute) &&
+           VRSHELL_BIND(ippGetInteger) && VRSHELL_BIND(ippGetStatusCode) && VRSHELL_BIND(ippGetString) &&
+           VRSHELL_BIND(ippLength) && VRSHELL_BIND(ippNewRequest) && VRSHELL_BIND(ippPort);
 #undef VRSHELL_BIND
 }
 

@@ -36,6 +36,7 @@ extern decltype(&::httpGetField) httpGetField;
 extern decltype(&::httpGetStatus) httpGetStatus;
 extern decltype(&::httpReconnect2) httpReconnect2;
 extern decltype(&::httpSeparateURI) httpSeparateURI;
+extern decltype(&::httpSetTimeout) httpSetTimeout;
 extern decltype(&::httpStatus) httpStatus;
 extern decltype(&::ippAddBoolean) ippAddBoolean;
 extern decltype(&::ippAddInteger) ippAddInteger;

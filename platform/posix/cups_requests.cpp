@@ -39,6 +39,12 @@ constexpr int WatchEveryMs = 50;
 // libcups' own waits are left long: the shell ends a request at its deadline.
 constexpr int ConnectLimitMs = 60000;
 
+// Asked by libcups whenever one of its waits for the server (the TLS handshake, an
+// answer) has passed its time: it waits on, so that a request ends only at the
+// shell's deadline, with the deadline's cause, and never at libcups' own ten seconds
+// with an error of its choosing.
+int KeepWaiting(http_t*, void*) { return 1; }
+
 // Where the requests of the destination go.
 struct Server {
     std::string Host;  // a name, an address, or the path of a domain socket
@@ -209,6 +215,7 @@ bool Connect(Session& session, std::string& cause)
     session.Http =
         cups::httpConnect2(server.Host.c_str(), server.Port, addresses, AF_UNSPEC, server.Encryption, 1, 0, nullptr);
     cups::httpAddrFreeList(addresses);
+    if (session.Http != nullptr) cups::httpSetTimeout(session.Http, ConnectLimitMs / 1000.0, KeepWaiting, nullptr);
     if (session.Http != nullptr && cups::httpReconnect2(session.Http, ConnectLimitMs, nullptr) == 0) {
         session.Socket = cups::httpGetFd(session.Http);
         return true;

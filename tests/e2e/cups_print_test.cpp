@@ -455,6 +455,9 @@ struct HostileCase {
     Then Step;
     const char* Cause;  // the fault line's cause; "" when none may be told
     bool Cancel;        // a Cancel-Job must reach the server
+    // The stall limit of a row that waits for the question, when the short one would
+    // not show what the row is for.
+    const char* Limit = ShortLimit;
 };
 
 void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.Name; }
@@ -494,7 +497,7 @@ TEST_P(CupsHostileServer, EndsEveryWaitAndTellsWhatHappened)
     ASSERT_TRUE(e2e::StartHostileServer(Server, row.Mode));
     std::vector<std::string> environment = {
         "VRSHELL_LPT1=" + Setting(),
-        std::string("VRSHELL_TEST_STALL_LIMIT_MS=") + (row.Step == Then::Question ? ShortLimit : LongLimit)};
+        std::string("VRSHELL_TEST_STALL_LIMIT_MS=") + (row.Step == Then::Question ? row.Limit : LongLimit)};
     ASSERT_TRUE(OpenInstructions(environment, Disk.string())) << Screen();
     const long before = e2e::PeakMemoryKb(Session->Child);
     ASSERT_TRUE(e2e::PressF5AndGo(*Session)) << Screen();
@@ -550,6 +553,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"SilentTlsAndEsc", Hostility::Silent, true, Then::EscAtConnect, "", false},
         HostileCase{"SilentTlsToTheLimit", Hostility::Silent, true, Then::Question,
                     "the print server could not be reached in 2 seconds", false},
+        // libcups gives up a handshake of its own accord after ten seconds; a limit
+        // beyond that is still the shell's, and so is the cause told.
+        HostileCase{"SilentTlsBeyondTheLibrarysOwnWait", Hostility::Silent, true, Then::Question,
+                    "the print server could not be reached in 11 seconds", false, "11000"},
         HostileCase{"LateAnswerAndEsc", Hostility::LateAnswer, false, Then::EscAtDocument, "", true},
         HostileCase{"TrickledCancelAndEsc", Hostility::TrickledCancel, false, Then::EscAtDocument, "", true},
         HostileCase{"InjectedStatusMessage", Hostility::InjectedMessage, false, Then::Question, nullptr, false},
