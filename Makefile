@@ -71,7 +71,8 @@ deb:
 	cmake --build $(BUILD) -j$(JOBS) --target package
 
 # A disk to ship: the launcher built with the description DISK (with SYSTEM=windows
-# vrshell.exe, cross-built as `make windows` builds it) and stripped, the start script
+# vrshell.exe, cross-built as `make windows` builds it) and stripped as the package's is
+# (vrshell.exe is linked so: strip would only stamp the time into it), the start script
 # made from the one beside the description, and the items' texts, put into the folder
 # DEST. The description is checked first, by the tool compiled on its own, so that its
 # faults show before anything is configured or built.
@@ -98,8 +99,8 @@ disk:
 		-DVRSHELL_DISK=$(call shell_word,$(call caller_path,$(DISK)))
 	cmake --build $(DISK_BUILD) -j$(JOBS) --target vrshell
 	@mkdir -p $(DISK_BUILD)/shipped
-	$(if $(DISK_WINDOWS),x86_64-w64-mingw32-strip,strip) -o $(DISK_BUILD)/shipped/$(DISK_LAUNCHER) \
-		$(DISK_BUILD)/$(DISK_LAUNCHER)
+	$(if $(DISK_WINDOWS),cp,strip --remove-section=.comment --remove-section=.note -o) \
+		$(DISK_BUILD)/$(DISK_LAUNCHER) $(DISK_BUILD)/shipped/$(DISK_LAUNCHER)
 	@$(DISK_TOOL) assemble$(if $(DISK_WINDOWS),-windows) $(call shell_word,$(call caller_path,$(DISK))) \
 		$(DISK_BUILD)/shipped/$(DISK_LAUNCHER) $(call shell_word,$(call caller_path,$(DEST)))
 

@@ -29,6 +29,7 @@ case $(file -b "$disk/vrshell") in
   *", stripped"*) ;;
   *) fail "vrshell on the disk is not stripped: $(file -b "$disk/vrshell")" ;;
 esac
+objdump -h "$disk/vrshell" | grep -qw '\.comment' && fail "vrshell on the disk names its compiler (.comment)"
 out=$(cd / && LC_ALL=C.UTF-8 "$disk/play.sh" /VER </dev/null 2>&1)
 expect_eq "play.sh /VER exit status" 0 $?
 expect_eq "play.sh /VER" "$(printf '\nCafé Ready??! Shell version 2.1  (Rev 4)\nPublished ??! by us.')" "$out"
@@ -51,4 +52,7 @@ expect_eq "files on the Windows disk" "$(printf '%s\n' ./INSTRUCT.TXT ./PLAY.BAT
 expect_eq "PLAY.BAT's lines ending in CR LF" "$(wc -l <"$disk/PLAY.BAT")" "$(grep -c $'\r$' "$disk/PLAY.BAT")"
 expect_contains "PLAY.BAT" "$(cat "$disk/PLAY.BAT")" 'set "shell=%~dp0vrshell.exe"'
 expect_contains "symbols of vrshell.exe" "$(x86_64-w64-mingw32-nm "$disk/vrshell.exe" 2>&1)" "no symbols"
+# Stamped with no time, as `make windows` makes it, so that two disks are the same bytes.
+expect_contains "vrshell.exe's header" "$(TZ=UTC x86_64-w64-mingw32-objdump -p "$disk/vrshell.exe")" \
+  "Time/Date		Thu Jan  1 00:00:00 1970"
 finish
