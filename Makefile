@@ -99,8 +99,9 @@ disk:
 		-DVRSHELL_DISK=$(call shell_word,$(call caller_path,$(DISK)))
 	cmake --build $(DISK_BUILD) -j$(JOBS) --target vrshell
 	@mkdir -p $(DISK_BUILD)/shipped
-	$(if $(DISK_WINDOWS),cp,strip --remove-section=.comment --remove-section=.note -o) \
-		$(DISK_BUILD)/$(DISK_LAUNCHER) $(DISK_BUILD)/shipped/$(DISK_LAUNCHER)
+	$(if $(DISK_WINDOWS),cp $(DISK_BUILD)/$(DISK_LAUNCHER) $(DISK_BUILD)/shipped/$(DISK_LAUNCHER), \
+		strip --remove-section=.comment --remove-section=.note -o $(DISK_BUILD)/shipped/$(DISK_LAUNCHER) \
+		$(DISK_BUILD)/$(DISK_LAUNCHER))
 	@$(DISK_TOOL) assemble$(if $(DISK_WINDOWS),-windows) $(call shell_word,$(call caller_path,$(DISK))) \
 		$(DISK_BUILD)/shipped/$(DISK_LAUNCHER) $(call shell_word,$(call caller_path,$(DEST)))
 
