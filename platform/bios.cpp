@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/focus.h"
 #include "platform/host.h"
 #include "platform/memory.h"
 
@@ -269,6 +270,7 @@ void ResetMachine(const MachineSetup& setup)
     ClearScreenMemory(ColorSegment);
     MouseDriver = MouseDriverState{};
     Counters = MachineCounters{};
+    InitFocus();
     InterruptFlag = true;
     RetraceBit = 1;
     SpeakerDivisor = 0;

@@ -45,6 +45,14 @@ constexpr std::string_view HighStandIns =
     "=+><()/~o..vn2# ";
 static_assert(LowStandIns.size() == 0x20 && HighStandIns.size() == 0x100 - 0x7F, "a stand-in for every glyph");
 
+// The line-drawing names of B0h-DFh, ' ' where none; the scroll bar's triangles take
+// the arrows, since the VT100 set has no triangles.
+constexpr std::string_view BoxLineNames =
+    "aaaxuuukkuxkjjjk"
+    "mvwtqnttmlvwtqnv"
+    "vwwmmllnnjl0    ";
+static_assert(BoxLineNames.size() == 0xE0 - 0xB0, "a name or none for every box glyph");
+
 struct GlyphTable {
     std::array<std::string, 256> Utf8;
     std::array<std::string, 256> Ascii;
@@ -75,6 +83,23 @@ char AsciiStandIn(uint8_t c)
     if (c < 0x20) return LowStandIns[c];
     if (c < 0x7F) return static_cast<char>(c);
     return HighStandIns[c - 0x7F];
+}
+
+char LineDrawingName(uint8_t c)
+{
+    switch (c) {
+    case 0x10:
+    case 0x1A: return '+';
+    case 0x11:
+    case 0x1B: return ',';
+    case 0x18:
+    case 0x1E: return '-';
+    case 0x19:
+    case 0x1F: return '.';
+    default: break;
+    }
+    if (c < 0xB0 || c >= 0xE0 || BoxLineNames[c - 0xB0] == ' ') return 0;
+    return BoxLineNames[c - 0xB0];
 }
 
 std::string_view GlyphBytes(uint8_t c, bool utf8) { return utf8 ? Table().Utf8[c] : Table().Ascii[c]; }

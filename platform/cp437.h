@@ -13,6 +13,12 @@ namespace platform {
 char32_t Cp437ToUnicode(uint8_t c);
 char AsciiStandIn(uint8_t c);
 
+// The VT100 line-drawing character (terminfo acsc's name for it) that draws the glyph
+// of c where a terminal's locale cannot show Unicode: the box lines and corners, double
+// ones as single, the shades as the checker board, the solid block and the arrows.
+// 0 where none does.
+char LineDrawingName(uint8_t c);
+
 // The bytes that show the glyph of c on the terminal: never a control character.
 std::string_view GlyphBytes(uint8_t c, bool utf8);
 

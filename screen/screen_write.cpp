@@ -88,10 +88,15 @@ void WriteAt(uint8_t row, uint8_t col, uint8_t attr, std::string_view s) { Write
 
 void WriteCharsAt(uint8_t row, uint8_t col, std::string_view s) { WriteAt(row, col, KeepAttr, s); }
 
+// Half the string's length left of the columns' middle, rounded down to a whole cell.
+int CenteredColumn(uint8_t left, uint8_t right, std::size_t length)
+{
+    return ((left + right - 1 - static_cast<int>(length)) & ~1) / 2 + 1;
+}
+
 void WriteCentered(uint8_t row, uint8_t left, uint8_t right, uint8_t attr, std::string_view s)
 {
-    unsigned offset = static_cast<unsigned>(left + right - 1 - static_cast<int>(s.size())) & ~1u;
-    WriteRun(row, offset, attr, s);
+    WriteRun(row, static_cast<unsigned>(2 * (CenteredColumn(left, right, s.size()) - 1)), attr, s);
 }
 
 void FillBox(uint8_t row, uint8_t col, uint8_t height, uint8_t width, uint8_t attr, uint8_t ch)

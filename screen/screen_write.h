@@ -3,6 +3,7 @@
 // columns are 1-based, row first. Nothing is clipped: callers keep to the screen.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -29,6 +30,8 @@ uint8_t* CellAddress(uint8_t row, uint8_t col);
 void WriteAt(uint8_t row, uint8_t col, uint8_t attr, std::string_view s);
 void WriteCharsAt(uint8_t row, uint8_t col, std::string_view s);
 void WriteCentered(uint8_t row, uint8_t left, uint8_t right, uint8_t attr, std::string_view s);
+// The column where WriteCentered starts a string of that length between the columns.
+int CenteredColumn(uint8_t left, uint8_t right, std::size_t length);
 
 // Heights and widths count as signed 8-bit: 255 is -1, and nothing is drawn for
 // zero or less.

@@ -5,6 +5,7 @@
 
 #include "input/events.h"
 #include "platform/dos.h"
+#include "platform/focus.h"
 #include "screen/colors.h"
 #include "screen/screen_write.h"
 #include "shell/disk_description.h"
@@ -55,16 +56,31 @@ uint8_t EntryAttr(const MenuRecord& menu, uint16_t entry, bool highlighted)
     return highlighted ? Yellow + BlackBg : Red + LightGrayBg;
 }
 
+std::string EntryText(const MenuRecord& menu, uint16_t entry)
+{
+    if (IsItem(menu, entry)) return menu.ItemTitle[entry - 1].Str();
+    if (entry == RunEntry(menu)) return std::string(RunPrefix) + menu.ProgramName.Str() + std::string(RunSuffix);
+    return "<< Exit >>";
+}
+
 // Only the attributes change, so the entry's text stays.
 void PaintBar(const MenuRecord& menu, uint16_t entry, bool highlighted)
 {
     screen::FillAttr(EntryRow(menu, entry), BarLeft, 1, BarRight - BarLeft + 1, EntryAttr(menu, entry, highlighted));
 }
 
-void WriteEntry(const MenuRecord& menu, uint16_t entry, std::string_view text)
+// The focus rests on the highlighted entry's first character.
+void Highlight(const MenuRecord& menu, uint16_t entry)
+{
+    PaintBar(menu, entry, true);
+    platform::SetFocus(screen::CenteredColumn(1, screen::ScreenWidth, EntryText(menu, entry).size()),
+                       EntryRow(menu, entry));
+}
+
+void WriteEntry(const MenuRecord& menu, uint16_t entry)
 {
     const uint8_t row = EntryRow(menu, entry);
-    screen::WriteCentered(row, 1, screen::ScreenWidth, EntryAttr(menu, entry, false), text);
+    screen::WriteCentered(row, 1, screen::ScreenWidth, EntryAttr(menu, entry, false), EntryText(menu, entry));
     input::AddHotZone(row, row, BarLeft, BarRight, static_cast<uint16_t>(EntryZoneBase + entry));
 }
 
@@ -160,9 +176,7 @@ void DrawMenu(const MenuRecord& menu)
     screen::WriteCentered(HintRow, 1, ScreenWidth, Black + LightGrayBg,
                           "Use the arrows to select a choice, and press ENTER.");
     screen::WriteCentered(HeadingRow, 1, ScreenWidth, Red + LightGrayBg, "INSTRUCTIONS:");
-    for (uint16_t item = 1; IsItem(menu, item); ++item) WriteEntry(menu, item, menu.ItemTitle[item - 1]);
-    WriteEntry(menu, RunEntry(menu), std::string(RunPrefix) + menu.ProgramName.Str() + std::string(RunSuffix));
-    WriteEntry(menu, ExitEntry(menu), "<< Exit >>");
+    for (uint16_t entry = 1; entry <= ExitEntry(menu); ++entry) WriteEntry(menu, entry);
 }
 
 void RunMenuLoop(const MenuRecord& menu)
@@ -170,7 +184,7 @@ void RunMenuLoop(const MenuRecord& menu)
     DrawMenu(menu);
     MenuChoice = RunEntry(menu);
     for (;;) {
-        PaintBar(menu, MenuChoice, true);
+        Highlight(menu, MenuChoice);
         input::WaitEvent();
         PaintBar(menu, MenuChoice, false);
         if (input::LastZone == EntryZoneBase + MenuChoice) input::LastKey = input::KeyEnter;

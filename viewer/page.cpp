@@ -6,6 +6,7 @@
 
 #include "input/mouse.h"
 #include "platform/console.h"
+#include "platform/focus.h"
 #include "screen/colors.h"
 #include "screen/screen_write.h"
 #include "viewer/text_buffer.h"
@@ -163,6 +164,8 @@ void RedrawPage(ViewerState& v)
     }
     DrawScrollBar(v);
     LineStartLost = false;
+    // A reader reads the page from its top text row.
+    platform::SetFocus(v.Left, FirstTextRow(v));
 }
 
 void RedrawFromTop(ViewerState& v)

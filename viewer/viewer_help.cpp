@@ -4,6 +4,7 @@
 #include <string>
 
 #include "input/events.h"
+#include "platform/focus.h"
 #include "screen/colors.h"
 #include "screen/screen_write.h"
 #include "viewer/viewer_window.h"
@@ -46,8 +47,9 @@ void ViewerHelp(ViewerState& v)
                      static_cast<uint8_t>(screen::DarkGray + screen::BlackBg));
     windows::DrawPanel(static_cast<int16_t>(v.Top + PanelRowOffset), static_cast<int16_t>(v.Left + PanelColOffset),
                        PanelHeight, PanelWidth, PanelDepth);
-    screen::WriteCentered(row(HeadingRow), textLeft, textRight, headingAttr,
-                          "Available commands in " + kind + " viewer:");
+    const std::string heading = "Available commands in " + kind + " viewer:";
+    screen::WriteCentered(row(HeadingRow), textLeft, textRight, headingAttr, heading);
+    platform::SetFocus(screen::CenteredColumn(textLeft, textRight, heading.size()), row(HeadingRow));
     for (std::size_t i = 0; i < std::size(commands); ++i)
         screen::WriteAt(row(FirstCommandRow + static_cast<int>(i)), textLeft, lineAttr, commands[i]);
     screen::WriteCentered(row(ClosingRow), textLeft, textRight, headingAttr, "Press ENTER to return to viewer.");

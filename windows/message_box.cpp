@@ -5,6 +5,7 @@
 #include "input/events.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/focus.h"
 #include "screen/colors.h"
 #include "screen/regions.h"
 #include "screen/screen_write.h"
@@ -30,6 +31,7 @@ struct KeptBoxRecord {
     uint8_t LeftCol;
     uint8_t CursorCol;
     uint8_t CursorRow;
+    platform::FocusCell Focus;
 };
 
 KeptBoxRecord KeptBox;
@@ -51,13 +53,31 @@ void DrawBox(uint8_t left, uint8_t height, uint8_t width, std::string_view line1
     if (!line2.empty()) screen::WriteCentered(Line2Row, MiddleCol, MiddleCol, screen::KeepAttr, line2);
 }
 
-// One key or click, then the screen and the cursor as they were before the box.
-void AwaitAndRemove(uint8_t left, const screen::RegionBuffer& region, uint8_t cursorCol, uint8_t cursorRow)
+void RestoreFocus(const platform::FocusCell& focus) { platform::SetFocus(focus.Column + 1, focus.Row + 1); }
+
+// A box that waits for a key is read from the start of its first line.
+void FocusOnText(std::string_view line1)
+{
+    platform::SetFocus(screen::CenteredColumn(MiddleCol, MiddleCol, line1.size()), Line1Row);
+}
+
+// A kept box puts the cursor after its prompt, and the focus there on the screen: the
+// console window may be smaller than the screen, the box never is.
+void PlaceCursor(uint8_t col, uint8_t row)
+{
+    platform::GotoXY(col, row);
+    platform::SetFocus(col, row);
+}
+
+// One key or click, then the screen, the cursor and the focus as they were before the box.
+void AwaitAndRemove(uint8_t left, const screen::RegionBuffer& region, uint8_t cursorCol, uint8_t cursorRow,
+                    const platform::FocusCell& focus)
 {
     input::WaitEvent();
     input::LastZone = 0;
     screen::RestoreRegion(BoxTop, static_cast<int8_t>(left), region);
     platform::GotoXY(cursorCol, cursorRow);
+    RestoreFocus(focus);
 }
 
 }  // namespace
@@ -67,6 +87,7 @@ void MessageBox(std::string_view line1, std::string_view line2, BoxKind kind)
     if (kind == BoxRestore) {
         screen::RestoreRegion(BoxTop, static_cast<int8_t>(KeptBox.LeftCol), KeptBox.Region);
         platform::GotoXY(KeptBox.CursorCol, KeptBox.CursorRow);
+        RestoreFocus(KeptBox.Focus);
         return;
     }
     line1 = line1.substr(0, MaxLineLength);
@@ -75,11 +96,13 @@ void MessageBox(std::string_view line1, std::string_view line2, BoxKind kind)
     auto height = static_cast<uint8_t>(line2.empty() ? OneLineHeight : OneLineHeight + 1);
     auto left = static_cast<uint8_t>((screen::ScreenWidth - width) / 2 + 1);
     uint8_t cursorCol = platform::WhereX(), cursorRow = platform::WhereY();
+    const platform::FocusCell focus = platform::Focus();
     screen::RegionBuffer ownRegion;
     if (IsKept(kind)) {
         KeptBox.LeftCol = left;
         KeptBox.CursorCol = cursorCol;
         KeptBox.CursorRow = cursorRow;
+        KeptBox.Focus = focus;
         screen::SaveRegion(BoxTop, left, height, width, KeptBox.Region);
     } else {
         screen::SaveRegion(BoxTop, left, height, width, ownRegion);
@@ -90,20 +113,24 @@ void MessageBox(std::string_view line1, std::string_view line2, BoxKind kind)
     switch (kind) {
     case BoxPleaseWait:
         screen::WriteCharsAt(promptRow, 33, "Please Wait. . .");
-        platform::GotoXY(51, promptRow);
+        PlaceCursor(51, promptRow);
         break;
     case BoxAbortable:
         screen::WriteCharsAt(promptRow, 32, "Press ESC to abort.");
-        platform::GotoXY(51, promptRow);
+        PlaceCursor(51, promptRow);
         break;
     case BoxAlert:
     case BoxNotice:
         if (kind == BoxAlert) input::Beep();
         screen::WriteCharsAt(promptRow, 26, "Press any key to continue. . .");
         platform::GotoXY(56, promptRow);
-        AwaitAndRemove(left, ownRegion, cursorCol, cursorRow);
+        FocusOnText(line1);
+        AwaitAndRemove(left, ownRegion, cursorCol, cursorRow, focus);
         break;
-    case BoxQuestion: AwaitAndRemove(left, ownRegion, cursorCol, cursorRow); break;
+    case BoxQuestion:
+        FocusOnText(line1);
+        AwaitAndRemove(left, ownRegion, cursorCol, cursorRow, focus);
+        break;
     case BoxRestore:  // returned above, before anything was drawn
         break;
     }

@@ -10,6 +10,13 @@ namespace platform::terminal {
 
 namespace {
 
+// Each ASCII character once: the one-byte glyphs of the alternate character set.
+constexpr std::array<char, 128> AsciiChars = [] {
+    std::array<char, 128> chars{};
+    for (size_t c = 0; c < chars.size(); ++c) chars[c] = static_cast<char>(c);
+    return chars;
+}();
+
 uint16_t BlankWord(uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ' '); }
 
 // The attribute of the blanks (spaces) that occur most on the screen; black where none.
@@ -58,6 +65,7 @@ bool ClearTerminal(std::string& out, Frame& shown, const FrameSettings& settings
     uint8_t clear = CanErase(settings) && fills ? MostFrequentBlank(cells) : 0x00;
     shown.SgrAttr = -1;
     SetRendition(out, shown, settings, clear);
+    if (DrawsLines(settings)) SetLineSet(out, shown, settings, false);
     Margins whole{0, settings.Rows - 1};
     bool set = shown.Scroll.Top >= 0 && (shown.Scroll.Top != whole.Top || shown.Scroll.Bottom != whole.Bottom);
     if (set && t.ScrollMargins.Present) out += Expand(t.ScrollMargins, whole.Top, whole.Bottom);
@@ -106,28 +114,58 @@ void TryScroll(std::string& rows, Frame& painted, const Frame& shown, const Fram
     }
 }
 
-void ShowCursor(std::string& out, Frame& shown, const FrameSettings& settings, const CursorState& cursor)
+bool OnScreen(int row, int column) { return row >= 0 && row < ScreenRows && column >= 0 && column < ScreenColumns; }
+
+// A terminal that cannot hide its cursor shows it wherever the frame ends.
+void SetCursorShown(std::string& out, Frame& shown, const TerminalStrings& t, bool visible)
 {
-    const TerminalStrings& t = settings.Strings;
-    bool visible = cursor.Visible && cursor.Row >= 0 && cursor.Row < ScreenRows && cursor.Column >= 0 &&
-                   cursor.Column < ScreenColumns;
-    Place at{settings.Top + cursor.Row, settings.Left + cursor.Column};
-    if (visible && (at.Row != shown.CursorRow || at.Column != shown.CursorColumn)) {
-        Append(out, BestMotion(t, shown.Scroll, CursorOf(shown), at));
-        shown.CursorRow = at.Row;
-        shown.CursorColumn = at.Column;
-    }
-    // A terminal that cannot hide its cursor shows it wherever the frame ends.
     if (t.CursorHidden.empty() || t.CursorNormal.empty() || shown.CursorShown == (visible ? 1 : 0)) return;
     out += visible ? t.CursorNormal : t.CursorHidden;
     shown.CursorShown = visible ? 1 : 0;
 }
 
+void MoveCursor(std::string& out, Frame& shown, const FrameSettings& settings, int row, int column)
+{
+    Place at{settings.Top + row, settings.Left + column};
+    if (at.Row == shown.CursorRow && at.Column == shown.CursorColumn) return;
+    Append(out, BestMotion(settings.Strings, shown.Scroll, CursorOf(shown), at));
+    shown.CursorRow = at.Row;
+    shown.CursorColumn = at.Column;
+}
+
+// The cursor the PC shows, or, while it hides it, the hidden cursor on the focus; it
+// is hidden before it moves there, so that the move never shows.
+void ShowCursor(std::string& out, Frame& shown, const FrameSettings& settings, const CursorState& cursor)
+{
+    if (cursor.Visible && OnScreen(cursor.Row, cursor.Column)) {
+        MoveCursor(out, shown, settings, cursor.Row, cursor.Column);
+        SetCursorShown(out, shown, settings.Strings, true);
+        return;
+    }
+    SetCursorShown(out, shown, settings.Strings, false);
+    if (OnScreen(cursor.FocusRow, cursor.FocusColumn))
+        MoveCursor(out, shown, settings, cursor.FocusRow, cursor.FocusColumn);
+}
+
 }  // namespace
+
+bool DrawsLines(const FrameSettings& settings)
+{
+    return !settings.Utf8 && !settings.Strings.LineSetOn.empty() && !settings.Strings.LineSetOff.empty();
+}
+
+char LineCharOf(uint8_t ch, uint8_t attr, const FrameSettings& settings)
+{
+    char name = LineDrawingName(ch);
+    if (name == 0 || !DrawsLines(settings)) return 0;
+    if (settings.Colours == ColourMode::Monochrome && MonochromeInvisible(attr)) return 0;
+    return settings.Strings.LineChars[static_cast<size_t>(name)];
+}
 
 std::string_view GlyphOf(uint8_t ch, uint8_t attr, const FrameSettings& settings)
 {
     if (settings.Colours == ColourMode::Monochrome && MonochromeInvisible(attr)) return " ";
+    if (char line = LineCharOf(ch, attr, settings)) return std::string_view(&AsciiChars[static_cast<size_t>(line)], 1);
     return GlyphBytes(ch, settings.Utf8);
 }
 
@@ -145,9 +183,29 @@ Place CursorOf(const Frame& shown) { return {shown.CursorRow, shown.CursorColumn
 
 void SetRendition(std::string& out, Frame& shown, const FrameSettings& settings, uint8_t attr)
 {
-    out += SgrChange(RenditionOf(shown.SgrAttr, settings.Colours), RenditionOf(attr, settings.Colours),
-                     settings.Colours, settings.Strings);
+    std::string change = SgrChange(RenditionOf(shown.SgrAttr, settings.Colours), RenditionOf(attr, settings.Colours),
+                                   settings.Colours, settings.Strings);
+    shown.LineSet = LineSetAfter(change, shown.LineSet, settings.Strings);
+    out += change;
     shown.SgrAttr = attr;
+}
+
+int LineSetAfter(std::string_view sent, int lineSet, const TerminalStrings& strings)
+{
+    auto last = [&](const std::string& s) {
+        size_t at = s.empty() ? std::string_view::npos : sent.rfind(s);
+        return at == std::string_view::npos ? -1 : static_cast<int>(at);
+    };
+    int on = last(strings.LineSetOn), off = last(strings.LineSetOff);
+    if (on < 0 && off < 0) return lineSet;
+    return on > off ? 1 : 0;
+}
+
+void SetLineSet(std::string& out, Frame& shown, const FrameSettings& settings, bool on)
+{
+    if (shown.LineSet == (on ? 1 : 0)) return;
+    out += on ? settings.Strings.LineSetOn : settings.Strings.LineSetOff;
+    shown.LineSet = on ? 1 : 0;
 }
 
 std::string RenderFrame(Frame& shown, const FrameSettings& settings, const uint16_t* cells, const CursorState& cursor)
@@ -167,6 +225,7 @@ std::string RenderFrame(Frame& shown, const FrameSettings& settings, const uint1
     out += rows;
     shown = painted;
     shown.Valid = true;
+    if (DrawsLines(settings)) SetLineSet(out, shown, settings, false);
     ShowCursor(out, shown, settings, cursor);
     return out;
 }

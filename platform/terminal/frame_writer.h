@@ -39,6 +39,7 @@ struct Frame {
     int CursorRow = -1, CursorColumn = -1;      // terminal cell of the cursor (0-based), each -1 unknown
     int SgrAttr = -1;                           // the attribute whose rendition was last sent, -1 unknown
     int CursorShown = -1;                       // 0 hidden, 1 shown, -1 unknown
+    int LineSet = -1;                           // the alternate character set: 0 off, 1 on, -1 unknown
     // The terminal's scroll margins, kept from frame to frame and when the frame is
     // forgotten; unknown: the whole screen, as a terminal starts and as it is left.
     Margins Scroll;
@@ -47,12 +48,29 @@ struct Frame {
 struct CursorState {
     int Row = 0, Column = 0;  // 0-based screen cell
     bool Visible = false;
+    // Where the hidden cursor rests, for screen readers and braille displays, which
+    // follow it: 0-based screen cell, -1 wherever the frame's writing leaves it.
+    int FocusRow = -1, FocusColumn = -1;
 };
 
-// The bytes that show a cell's character in the attribute: its glyph, or a blank
-// where the monochrome adapter shows nothing.
+// Where the locale cannot show Unicode and the terminal has an alternate character set
+// (smacs, rmacs): the glyphs it has lines for are drawn in it. It is on only for those
+// cells: each frame ends with it off.
+bool DrawsLines(const FrameSettings& settings);
+// The character that draws the cell in the alternate character set, 0 for a cell
+// drawn without it.
+char LineCharOf(uint8_t ch, uint8_t attr, const FrameSettings& settings);
+
+// The bytes that show a cell's character in the attribute: its glyph (in the alternate
+// character set where LineCharOf says so), or a blank where the monochrome adapter
+// shows nothing.
 std::string CellGlyph(uint8_t ch, uint8_t attr, const FrameSettings& settings);
 std::string_view GlyphOf(uint8_t ch, uint8_t attr, const FrameSettings& settings);
+
+// The alternate character set after the bytes: the last of its strings in them
+// decides (sgr0 and sgr turn it off on many terminals), or it stays as it was.
+int LineSetAfter(std::string_view sent, int lineSet, const TerminalStrings& strings);
+void SetLineSet(std::string& out, Frame& shown, const FrameSettings& settings, bool on);
 
 // Whether an erase gives blank cells in our colours: where the terminal erases in the
 // current background, and not for the monochrome renditions, since a reverse or

@@ -21,8 +21,9 @@ constexpr int MaxLayers = 4;
 
 // The search for one row's cheapest bytes, over the cells from left to right. A state
 // is the cell the cursor is at (every cell left of it as it must be), the rendition
-// last sent and the layer: 0, or one whose erase to the end of the line has left the
-// rest of the row blank in that layer's rendition. From a state the writer may write
+// last sent, whether the alternate character set is on (where lines are drawn in it)
+// and the layer: 0, or one whose erase to the end of the line has left the rest of the
+// row blank in that layer's rendition. From a state the writer may write
 // the cell (changed or not), repeat it over the run of equal cells that starts there,
 // move on to the next cell that needs writing, erase the run of blanks that starts
 // there, or erase to the end of the line.
@@ -34,10 +35,13 @@ struct RowSearch {
     std::vector<Rendition> Renditions;  // the row's attributes, then the one last sent if it is none of them
     int Colours = 0;                    // how many of the renditions are the row's
     int Start = 0;                      // the rendition last sent
+    int LineSets = 1;                   // 2 where lines are drawn in the alternate character set
+    int StartLineSet = 0;               // whether it is on
     std::array<int, ScreenColumns> AttrIndex{}, BlankEnd{}, SameEnd{};
     std::array<std::string_view, ScreenColumns> Glyph;
-    std::array<bool, ScreenColumns> Blank{}, Changed{};
+    std::array<bool, ScreenColumns> Blank{}, Changed{}, Line{};
     std::vector<int> SgrCosts;
+    std::vector<int> SgrLineSets;     // the alternate character set after each rendition change, -1: as it was
     std::vector<int> LayerRendition;  // each layer's blank; layer 0 has none
     std::vector<std::array<int, CursorCells>> NextNeeded;
     std::vector<std::array<int, ScreenColumns>> LastNeededInRun;  // in the run of equal cells from a cell, -1: none
@@ -48,14 +52,20 @@ struct RowSearch {
     Link Best;
 };
 
-int StateOf(const RowSearch& s, int layer, int column, int rendition)
+int StateOf(const RowSearch& s, int layer, int column, int rendition, int lineSet)
 {
-    return (layer * CursorCells + column) * static_cast<int>(s.Renditions.size()) + rendition;
+    return ((layer * CursorCells + column) * static_cast<int>(s.Renditions.size()) + rendition) * s.LineSets + lineSet;
 }
 
-int LayerOf(const RowSearch& s, int state) { return state / static_cast<int>(s.Renditions.size()) / CursorCells; }
+int LayerOf(const RowSearch& s, int state)
+{
+    return state / s.LineSets / static_cast<int>(s.Renditions.size()) / CursorCells;
+}
 
-int ColumnOf(const RowSearch& s, int state) { return state / static_cast<int>(s.Renditions.size()) % CursorCells; }
+int ColumnOf(const RowSearch& s, int state)
+{
+    return state / s.LineSets / static_cast<int>(s.Renditions.size()) % CursorCells;
+}
 
 bool Needed(const RowSearch& s, int layer, int c)
 {
@@ -73,6 +83,21 @@ int MoveCost(RowSearch& s, int from, int to)
 }
 
 int SgrCost(const RowSearch& s, int from, int to) { return s.SgrCosts[from * s.Colours + to]; }
+
+int LineSetAfterSgr(const RowSearch& s, int from, int to, int lineSet)
+{
+    int after = s.SgrLineSets[static_cast<size_t>(from * s.Colours + to)];
+    return after < 0 ? lineSet : after;
+}
+
+// What a cell's glyph costs after the rendition change: the alternate character set
+// turned on for a line, off for anything else.
+int LineSetCost(const RowSearch& s, int lineSet, int c)
+{
+    if (s.LineSets == 1 || lineSet == s.Line[c]) return 0;
+    const TerminalStrings& t = s.Settings->Strings;
+    return static_cast<int>(s.Line[c] ? t.LineSetOn.size() : t.LineSetOff.size());
+}
 
 const std::string& SgrBetween(const RowSearch& s, int from, int to, std::string& keep)
 {
@@ -99,11 +124,15 @@ void FindRenditions(RowSearch& s, const Frame& shown)
         s.Renditions.push_back(RenditionOf(shown.SgrAttr, s.Settings->Colours));
     }
     s.SgrCosts.resize(s.Renditions.size() * static_cast<size_t>(s.Colours));
+    s.SgrLineSets.resize(s.SgrCosts.size());
     std::string keep;
-    for (int from = 0; from < static_cast<int>(s.Renditions.size()); ++from)
-        for (int to = 0; to < s.Colours; ++to)
-            s.SgrCosts[static_cast<size_t>(from * s.Colours + to)] =
-                static_cast<int>(SgrBetween(s, from, to, keep).size());
+    for (int from = 0; from < static_cast<int>(s.Renditions.size()); ++from) {
+        for (int to = 0; to < s.Colours; ++to) {
+            auto i = static_cast<size_t>(from * s.Colours + to);
+            s.SgrCosts[i] = static_cast<int>(SgrBetween(s, from, to, keep).size());
+            s.SgrLineSets[i] = LineSetAfter(keep, -1, s.Settings->Strings);
+        }
+    }
 }
 
 // Where each run of blanks, and each run of equal cells, that a cell begins ends.
@@ -111,7 +140,8 @@ void FindRuns(RowSearch& s)
 {
     for (int c = ScreenColumns - 1; c >= 0; --c) {
         bool last = c + 1 == ScreenColumns;
-        bool sameNext = !last && s.AttrIndex[c + 1] == s.AttrIndex[c] && s.Glyph[c + 1] == s.Glyph[c];
+        bool sameNext =
+            !last && s.AttrIndex[c + 1] == s.AttrIndex[c] && s.Glyph[c + 1] == s.Glyph[c] && s.Line[c + 1] == s.Line[c];
         s.SameEnd[c] = sameNext ? s.SameEnd[c + 1] : c + 1;
         bool blankNext = !last && s.Blank[c + 1] && s.AttrIndex[c + 1] == s.AttrIndex[c];
         s.BlankEnd[c] = s.Blank[c] ? (blankNext ? s.BlankEnd[c + 1] : c + 1) : c;
@@ -178,8 +208,12 @@ void PrepareRow(RowSearch& s, const FrameSettings& settings, const Frame& shown,
     s.Row = settings.Top + row;
     s.Target = target;
     const uint16_t* was = shown.Cells.data() + row * ScreenColumns;
+    s.LineSets = DrawsLines(settings) ? 2 : 1;
+    s.StartLineSet = s.LineSets == 2 && shown.LineSet == 1 ? 1 : 0;
     for (int c = 0; c < ScreenColumns; ++c) {
-        s.Glyph[c] = GlyphOf(static_cast<uint8_t>(target[c]), static_cast<uint8_t>(target[c] >> 8), settings);
+        auto ch = static_cast<uint8_t>(target[c]), attr = static_cast<uint8_t>(target[c] >> 8);
+        s.Glyph[c] = GlyphOf(ch, attr, settings);
+        s.Line[c] = LineCharOf(ch, attr, settings) != 0;
         s.Blank[c] = s.Glyph[c] == " ";
         s.Changed[c] = (!known || was[c] != target[c]) && Writable(settings, s.Row, settings.Left + c);
     }
@@ -205,50 +239,52 @@ void Finish(RowSearch& s, int cost, int from, Act action, int to = 0)
 
 // Goes on from cell `to` in the rendition: to the end of the row, or on to the next
 // cell that needs writing.
-void Reach(RowSearch& s, int layer, int to, int rendition, int cost, int from, Act action, int end = 0)
+void Reach(RowSearch& s, int layer, int to, int rendition, int lineSet, int cost, int from, Act action, int end = 0)
 {
     if (to == ScreenColumns)
         Finish(s, cost, from, action, end);
     else
-        Relax(s, StateOf(s, layer, to, rendition), cost, from, action, end);
+        Relax(s, StateOf(s, layer, to, rendition, lineSet), cost, from, action, end);
 }
 
 // The run of equal cells from c repeated up to the last cell in it that needs writing,
 // and on to its end where more of the row follows (the cursor is then there), where
-// that is shorter than writing the copies.
-void RepeatsFrom(RowSearch& s, int layer, int c, int r, int state, int cost)
+// that is shorter than writing the copies. A line is never repeated: what a terminal
+// repeats of a character of its alternate set is not the same everywhere.
+void RepeatsFrom(RowSearch& s, int layer, int c, int r, int lineSet, int state, int cost)
 {
     const ParamString& repeat = s.Settings->Strings.RepeatLast;
     int end = s.SameEnd[c];
-    if (!repeat.Present || end - c < 2) return;
+    if (!repeat.Present || end - c < 2 || s.Line[c]) return;
     int lastNeeded = std::max(c, s.LastNeededInRun[static_cast<size_t>(layer)][static_cast<size_t>(c)]);
     int attr = s.AttrIndex[c], glyph = static_cast<int>(s.Glyph[c].size());
-    int written = cost + SgrCost(s, r, attr) + glyph;
+    int written = cost + SgrCost(s, r, attr) + LineSetCost(s, LineSetAfterSgr(s, r, attr, lineSet), c) + glyph;
     for (int to : {lastNeeded + 1, end}) {
         int copies = to - c - 1;
         if (copies < 1 || Cost(repeat, copies) >= copies * glyph || (to == ScreenColumns && to != lastNeeded + 1))
             continue;
-        Reach(s, layer, to, attr, written + Cost(repeat, copies), state, Act::Repeat, to);
+        Reach(s, layer, to, attr, 0, written + Cost(repeat, copies), state, Act::Repeat, to);
     }
 }
 
 // Every step the writer may take from one state.
-void StepsFrom(RowSearch& s, int layer, int c, int r)
+void StepsFrom(RowSearch& s, int layer, int c, int r, int lineSet)
 {
     const TerminalStrings& t = s.Settings->Strings;
-    int state = StateOf(s, layer, c, r), cost = s.Costs[static_cast<size_t>(state)];
+    int state = StateOf(s, layer, c, r, lineSet), cost = s.Costs[static_cast<size_t>(state)];
     int next = s.NextNeeded[static_cast<size_t>(layer)][static_cast<size_t>(c)];
     if (next == ScreenColumns) {
         Finish(s, cost, state, Act::Skip);
         return;
     }
     int attr = s.AttrIndex[c];
-    int written = cost + SgrCost(s, r, attr) + static_cast<int>(s.Glyph[c].size());
+    int written = cost + SgrCost(s, r, attr) + LineSetCost(s, LineSetAfterSgr(s, r, attr, lineSet), c) +
+                  static_cast<int>(s.Glyph[c].size());
     if (Writable(*s.Settings, s.Row, s.Settings->Left + c)) {
-        Reach(s, layer, c + 1, attr, written, state, Act::Write);
-        RepeatsFrom(s, layer, c, r, state, cost);
+        Reach(s, layer, c + 1, attr, s.LineSets == 2 && s.Line[c], written, state, Act::Write);
+        RepeatsFrom(s, layer, c, r, lineSet, state, cost);
     }
-    if (next > c) Relax(s, StateOf(s, layer, next, r), cost + MoveCost(s, c, next), state, Act::Skip);
+    if (next > c) Relax(s, StateOf(s, layer, next, r, lineSet), cost + MoveCost(s, c, next), state, Act::Skip);
     bool erasesCells = CanErase(*s.Settings) && t.EraseCells.Present;
     if (erasesCells && s.Blank[c] && next < s.BlankEnd[c]) {
         int after = s.NextNeeded[static_cast<size_t>(layer)][static_cast<size_t>(s.BlankEnd[c])];
@@ -256,13 +292,16 @@ void StepsFrom(RowSearch& s, int layer, int c, int r)
         if (after == ScreenColumns)
             Finish(s, erased, state, Act::EraseCells);
         else
-            Relax(s, StateOf(s, layer, after, attr), erased + MoveCost(s, c, after), state, Act::EraseCells);
+            Relax(s, StateOf(s, layer, after, attr, LineSetAfterSgr(s, r, attr, lineSet)),
+                  erased + MoveCost(s, c, after), state, Act::EraseCells);
     }
     if (layer == 0) {
         int eraseLine = static_cast<int>(t.EraseLine.size());
-        for (int l = 1; l < static_cast<int>(s.LayerRendition.size()); ++l)
-            Relax(s, StateOf(s, l, c, s.LayerRendition[static_cast<size_t>(l)]),
-                  cost + SgrCost(s, r, s.LayerRendition[static_cast<size_t>(l)]) + eraseLine, state, Act::EraseLine);
+        for (int l = 1; l < static_cast<int>(s.LayerRendition.size()); ++l) {
+            int blank = s.LayerRendition[static_cast<size_t>(l)];
+            Relax(s, StateOf(s, l, c, blank, LineSetAfterSgr(s, r, blank, lineSet)),
+                  cost + SgrCost(s, r, blank) + eraseLine, state, Act::EraseLine);
+        }
     }
 }
 
@@ -272,15 +311,17 @@ void SearchRow(RowSearch& s, Place cursor)
 {
     int layers = static_cast<int>(s.LayerRendition.size()), renditions = static_cast<int>(s.Renditions.size());
     s.MoveCosts.assign(static_cast<size_t>(CursorCells * CursorCells), -1);
-    s.Costs.assign(static_cast<size_t>(layers * CursorCells * renditions), Unreachable);
+    s.Costs.assign(static_cast<size_t>(layers * CursorCells * renditions * s.LineSets), Unreachable);
     s.Links.assign(s.Costs.size(), Link{});
     for (int c = 0; c <= s.NextNeeded[0][0] && c < ScreenColumns; ++c)
-        Relax(s, StateOf(s, 0, c, s.Start), BestMotion(s.Settings->Strings, s.Scroll, cursor, CellPlace(s, c)).Cost, -1,
-              Act::Enter);
+        Relax(s, StateOf(s, 0, c, s.Start, s.StartLineSet),
+              BestMotion(s.Settings->Strings, s.Scroll, cursor, CellPlace(s, c)).Cost, -1, Act::Enter);
     for (int c = 0; c < ScreenColumns; ++c)
         for (int layer = 0; layer < layers; ++layer)
             for (int r = 0; r < renditions; ++r)
-                if (s.Costs[static_cast<size_t>(StateOf(s, layer, c, r))] < Unreachable) StepsFrom(s, layer, c, r);
+                for (int lineSet = 0; lineSet < s.LineSets; ++lineSet)
+                    if (s.Costs[static_cast<size_t>(StateOf(s, layer, c, r, lineSet))] < Unreachable)
+                        StepsFrom(s, layer, c, r, lineSet);
 }
 
 struct Step {
@@ -314,11 +355,20 @@ void EmitRow(const RowSearch& s, std::string& out, Frame& shown)
         Append(out, BestMotion(settings.Strings, s.Scroll, cursor, CellPlace(s, column)));
         cursor = CellPlace(s, column);
     };
-    int rendition = s.Start;
+    int rendition = s.Start, lineSet = s.StartLineSet;
     std::string keep;
     auto setRendition = [&](int next) {
         out += SgrBetween(s, rendition, next, keep);
+        lineSet = LineSetAfterSgr(s, rendition, next, lineSet);
         rendition = next;
+    };
+    auto glyph = [&](int c) {
+        setRendition(s.AttrIndex[c]);
+        if (s.LineSets == 2 && lineSet != s.Line[c]) {
+            out += s.Line[c] ? settings.Strings.LineSetOn : settings.Strings.LineSetOff;
+            lineSet = s.Line[c];
+        }
+        out += s.Glyph[c];
     };
     moveTo(ColumnOf(s, entry));
     for (const Step& step : steps) {
@@ -327,13 +377,11 @@ void EmitRow(const RowSearch& s, std::string& out, Frame& shown)
         switch (step.How.Action) {
         case Act::Enter: break;
         case Act::Write:
-            setRendition(s.AttrIndex[c]);
-            out += s.Glyph[c];
+            glyph(c);
             cursor = AfterWriting(settings, cursor, 1);
             break;
         case Act::Repeat:
-            setRendition(s.AttrIndex[c]);
-            out += s.Glyph[c];
+            glyph(c);
             out += Expand(settings.Strings.RepeatLast, step.How.To - c - 1);
             cursor = AfterWriting(settings, cursor, step.How.To - c);
             break;
@@ -356,6 +404,7 @@ void EmitRow(const RowSearch& s, std::string& out, Frame& shown)
     shown.CursorRow = cursor.Row;
     shown.CursorColumn = cursor.Column;
     shown.SgrAttr = s.Renditions[static_cast<size_t>(rendition)].Attr;
+    if (s.LineSets == 2) shown.LineSet = lineSet;
 }
 
 }  // namespace
@@ -368,6 +417,8 @@ int ColumnAfterWrite(const FrameSettings& settings, int column)
 void PaintRow(std::string& out, Frame& shown, const FrameSettings& settings, int row, const uint16_t* target,
               bool known)
 {
+    // The search needs to know whether the alternate character set is on.
+    if (DrawsLines(settings) && shown.LineSet < 0) SetLineSet(out, shown, settings, false);
     RowSearch search;
     PrepareRow(search, settings, shown, row, target, known);
     if (search.NextNeeded[0][0] < ScreenColumns) {

@@ -202,6 +202,10 @@ TerminalStrings ReadStrings(int colours)
     t.AutoWrapOff = PlainCap("rmam");
     t.AutoWrapOn = PlainCap("smam");
     t.Bell = PlainCap("bel");
+    t.LineSetEnable = PlainCap("enacs");
+    t.LineSetOn = PlainCap("smacs");
+    t.LineSetOff = PlainCap("rmacs");
+    t.LineChars = LineCharsOf(StringCap("acsc"));
     ReadAttributes(t);
     ReadColours(t, colours);
     t.AutoMargins = tigetflag(const_cast<char*>("am")) == 1;

@@ -20,6 +20,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/error_tone.h"
+#include "platform/focus.h"
 #include "platform/host.h"
 #include "platform/host_loop.h"
 #include "platform/input_queue.h"
@@ -94,12 +95,14 @@ void WriteOut(const std::string& bytes) { WriteAll(STDOUT_FILENO, bytes.data(), 
 
 // A screen of our own where the terminal has a second one (the user's is kept), the
 // last column written without a wrap, the cursor keys in the mode the key strings of
-// the description are for; and, where the terminal may have side margins, the
-// question whether it has.
+// the description are for, the alternate character set made available where lines
+// are drawn in it; and, where the terminal may have side margins, the question whether
+// it has.
 std::string SetUpBytes()
 {
     const TerminalStrings& t = Caps.Strings;
     std::string setUp = t.AltScreenOn + t.AutoWrapOff + t.KeypadOn;
+    if (DrawsLines(Settings)) setUp += t.LineSetEnable;
     if (Caps.SideMarginsToAsk && !SideMarginsAsked) setUp += SideMarginsQuery;
     SideMarginsAsked = true;
     return setUp;
@@ -112,14 +115,16 @@ std::string ScreenErase()
     return !t.ClearScreen.empty() || t.EraseBelow.empty() || t.Home.empty() ? t.ClearScreen : t.Home + t.EraseBelow;
 }
 
-// No mouse reports, the terminal's own colours, the cursor, the margins of the whole
-// screen, line wrap and the keypad as a shell expects them; blank, as the PC's screen
-// is left (where the terminal has no second screen, or, as GNU screen may, ignores it,
-// the last picture would otherwise stay); then the user's screen again.
+// No mouse reports, the terminal's own colours and characters, the cursor, the margins
+// of the whole screen, line wrap and the keypad as a shell expects them; blank, as the
+// PC's screen is left (where the terminal has no second screen, or, as GNU screen may,
+// ignores it, the last picture would otherwise stay); then the user's screen again.
 void BuildRestoreBytes()
 {
     const TerminalStrings& t = Caps.Strings;
-    std::string restore = std::string(MouseSgrOff) + MouseDragOff + MouseClicksOff + t.AttributesOff + t.CursorNormal;
+    std::string restore = std::string(MouseSgrOff) + MouseDragOff + MouseClicksOff + t.AttributesOff;
+    if (DrawsLines(Settings)) restore += t.LineSetOff;
+    restore += t.CursorNormal;
     if (t.ScrollMargins.Present) restore += Expand(t.ScrollMargins, 0, Settings.Rows - 1);
     if (Settings.SideMargins) restore += t.ClearSideMargins;
     restore += t.AutoWrapOn + t.KeypadOff;
@@ -347,21 +352,27 @@ void LeaveFullScreen()
     signal(SIGCONT, SIG_DFL);
 }
 
-CursorState BiosCursor()
+// The BIOS cursor, and the focus for the hidden cursor to rest on.
+CursorState ScreenCursor()
 {
     CursorState cursor;
     cursor.Column = PeekByte(BiosDataSegment, CursorPositionOffset);
     cursor.Row = PeekByte(BiosDataSegment, CursorPositionOffset + 1);
     cursor.Visible = (PeekByte(BiosDataSegment, CursorStartLineOffset) & 0x20) == 0;
+    FocusCell focus = Focus();
+    cursor.FocusRow = focus.Row;
+    cursor.FocusColumn = focus.Column;
     return cursor;
 }
 
+// The hidden cursor ends on the notice's first line, where a reader starts.
 std::string NoticeFrame()
 {
     const TerminalStrings& t = Caps.Strings;
     std::string out = t.AttributesOff + t.CursorHidden + ScreenErase();
-    for (const NoticeRow& row : SizeNotice(Settings.Columns, Settings.Rows))
-        out += Expand(t.Move, row.Row, row.Column) + row.Text;
+    std::vector<NoticeRow> rows = SizeNotice(Settings.Columns, Settings.Rows);
+    for (const NoticeRow& row : rows) out += Expand(t.Move, row.Row, row.Column) + row.Text;
+    if (!rows.empty()) out += Expand(t.Move, rows.front().Row, rows.front().Column);
     return out;
 }
 
@@ -515,7 +526,7 @@ void DrawHostFrame()
         Shown.CursorShown = 0;
     } else {
         NoticeShown = false;
-        out += RenderFrame(Shown, Settings, ActiveScreenCells().data(), BiosCursor());
+        out += RenderFrame(Shown, Settings, ActiveScreenCells().data(), ScreenCursor());
     }
     if (!out.empty()) WriteOut(out);
 }

@@ -57,10 +57,21 @@ int Cost(const ParamString& s, int first, int second)
     return cost;
 }
 
+std::array<char, 128> LineCharsOf(std::string_view acsc)
+{
+    std::array<char, 128> chars{};
+    auto drawable = [](char c) { return c > ' ' && c < 0x7F; };
+    for (size_t i = 0; i + 1 < acsc.size(); i += 2)
+        if (drawable(acsc[i]) && drawable(acsc[i + 1])) chars[static_cast<size_t>(acsc[i])] = acsc[i + 1];
+    return chars;
+}
+
 TerminalStrings AnsiTerminalStrings()
 {
     TerminalStrings t;
-    t.CarriageReturn = "\r";
+    // A string assigned, not a literal: GCC 12 at -O3 takes the literal's copy into the
+    // fresh record for an overlap (-Wrestrict), which it cannot be.
+    t.CarriageReturn = std::string("\r");
     t.LineDown = "\n";
     t.CellLeft = "\b";
     t.Home = "\x1b[H";

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::terminal {
 
@@ -53,6 +54,11 @@ struct TerminalStrings {
     std::string KeypadOn, KeypadOff;         // smkx rmkx
     std::string AutoWrapOff, AutoWrapOn;     // rmam smam
     std::string Bell;                        // bel
+    // The alternate character set, for lines where the locale cannot show Unicode: made
+    // available, turned on and off (enacs smacs rmacs), and the terminal's character
+    // for each VT100 line-drawing name (acsc), 0 where it has none.
+    std::string LineSetEnable, LineSetOn, LineSetOff;
+    std::array<char, 128> LineChars{};
     // Renditions: every attribute off (sgr0); each attribute on (bold, smul, rev); and
     // from anything, exactly the attributes of the index (bold 1, underline 2, reverse
     // 4), the shorter of sgr and sgr0 followed by the attributes' own strings.
@@ -68,6 +74,11 @@ struct TerminalStrings {
 };
 
 constexpr uint8_t AttributeBold = 1, AttributeUnderline = 2, AttributeReverse = 4;
+
+// The terminal's characters by line-drawing name from terminfo's acsc, pairs of a
+// name and the character the terminal draws it for. Only printable characters other
+// than the blank count, so that a line cell is never a control or an erased cell.
+std::array<char, 128> LineCharsOf(std::string_view acsc);
 
 // The strings of the ANSI terminal an unknown TERM is taken for: cursor addressing,
 // erases, 8 colours, bold, underline and reverse, a second screen, the cursor's

@@ -9,10 +9,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/bios.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/focus.h"
 #include "platform/host.h"
 #include "platform/host_loop.h"
 #include "platform/input_queue.h"
@@ -187,14 +189,19 @@ void ShowNotice()
 {
     if (NoticeShown) return;
     ClearBuffer();
-    for (const NoticeRow& row : SizeNotice(WindowSize.X, WindowSize.Y)) {
+    std::vector<NoticeRow> rows = SizeNotice(WindowSize.X, WindowSize.Y);
+    auto cellOf = [](const NoticeRow& row) {
+        return COORD{static_cast<SHORT>(WindowOrigin.X + row.Column), static_cast<SHORT>(WindowOrigin.Y + row.Row)};
+    };
+    for (const NoticeRow& row : rows) {
         std::wstring text(row.Text.begin(), row.Text.end());
-        COORD at{static_cast<SHORT>(WindowOrigin.X + row.Column), static_cast<SHORT>(WindowOrigin.Y + row.Row)};
         DWORD written = 0;
-        WriteConsoleOutputCharacterW(Screen, text.data(), static_cast<DWORD>(text.size()), at, &written);
+        WriteConsoleOutputCharacterW(Screen, text.data(), static_cast<DWORD>(text.size()), cellOf(row), &written);
     }
     CONSOLE_CURSOR_INFO hidden{1, FALSE};
     SetConsoleCursorInfo(Screen, &hidden);
+    // The hidden cursor rests on the notice's first line, where a reader starts.
+    if (!rows.empty()) SetConsoleCursorPosition(Screen, cellOf(rows.front()));
     NoticeShown = true;
     Shown.Valid = false;
     CursorKnown = false;
@@ -210,6 +217,24 @@ void WriteRun(const uint16_t* cells, const CellRun& run)
     WriteConsoleOutputW(Screen, out, COORD{static_cast<SHORT>(length), 1}, COORD{0, 0}, &region);
 }
 
+void SetCursorInfo(const CONSOLE_CURSOR_INFO& info)
+{
+    if (CursorKnown && info.bVisible == ShownCursorInfo.bVisible && info.dwSize == ShownCursorInfo.dwSize) return;
+    SetConsoleCursorInfo(Screen, &info);
+    ShownCursorInfo = info;
+}
+
+void SetCursorAt(int column, int row)
+{
+    COORD at{static_cast<SHORT>(Place.Place.Left + column), static_cast<SHORT>(Place.Place.Top + row)};
+    if (CursorKnown && at.X == ShownCursorAt.X && at.Y == ShownCursorAt.Y) return;
+    SetConsoleCursorPosition(Screen, at);
+    ShownCursorAt = at;
+}
+
+// The cursor the PC shows, or, while it hides it, the hidden cursor on the focus,
+// which screen readers and braille displays follow; it is hidden before it moves
+// there, so that the move never shows.
 void ShowCursor()
 {
     int column = PeekByte(BiosDataSegment, CursorPositionOffset);
@@ -217,14 +242,13 @@ void ShowCursor()
     CONSOLE_CURSOR_INFO info =
         CursorInfoFor(PeekByte(BiosDataSegment, CursorStartLineOffset), PeekByte(BiosDataSegment, CursorEndLineOffset));
     if (row >= ScreenRows || column >= ScreenColumns) info.bVisible = FALSE;
-    COORD at{static_cast<SHORT>(Place.Place.Left + column), static_cast<SHORT>(Place.Place.Top + row)};
-    if (info.bVisible && (!CursorKnown || at.X != ShownCursorAt.X || at.Y != ShownCursorAt.Y)) {
-        SetConsoleCursorPosition(Screen, at);
-        ShownCursorAt = at;
-    }
-    if (!CursorKnown || info.bVisible != ShownCursorInfo.bVisible || info.dwSize != ShownCursorInfo.dwSize) {
-        SetConsoleCursorInfo(Screen, &info);
-        ShownCursorInfo = info;
+    if (info.bVisible) {
+        SetCursorAt(column, row);
+        SetCursorInfo(info);
+    } else {
+        SetCursorInfo(info);
+        FocusCell focus = Focus();
+        SetCursorAt(focus.Column, focus.Row);
     }
     CursorKnown = true;
 }

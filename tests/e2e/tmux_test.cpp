@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -256,6 +257,124 @@ TEST_F(TmuxClientTest, ClicksGoThroughTmux)
     ASSERT_TRUE(Highlighted(RunRow(), 11)) << e2e::ScreenText(Client);
     Click(RunRow(), 60);
     ExpectEndedAndRestored(1);
+}
+
+// A cell of the pane, 1-based.
+struct PaneCell {
+    int Column = 0, Row = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const PaneCell& cell)
+{
+    return out << "column " << cell.Column << ", row " << cell.Row;
+}
+
+PaneCell CursorOf(e2e::TmuxServer& tmux)
+{
+    std::string at = e2e::RunTmux(tmux, {"display-message", "-p", "#{cursor_x},#{cursor_y}"}).Output;
+    size_t comma = at.find(',');
+    if (comma == std::string::npos) return {};
+    return {std::stoi(at.substr(0, comma)) + 1, std::stoi(at.substr(comma + 1)) + 1};
+}
+
+// The first character of the pane's first line that is not blank.
+PaneCell FirstTextOf(e2e::TmuxServer& tmux)
+{
+    std::string pane = e2e::CapturePane(tmux);
+    int row = 1;
+    for (size_t start = 0; start < pane.size(); ++row) {
+        size_t end = pane.find('\n', start);
+        std::string line = pane.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        size_t text = line.find_first_not_of(' ');
+        if (text != std::string::npos) return {static_cast<int>(text) + 1, row};
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return {};
+}
+
+// One step of a user's walk: what tmux is told, then where the hidden cursor must rest.
+struct CursorStep {
+    const char* Name;
+    std::vector<std::string> Command;  // a tmux command
+    std::function<PaneCell(e2e::TmuxServer&)> Focus;
+};
+
+PaneCell EntryStart(int entry, std::string_view text) { return {CentredColumn(text), ItemRow(entry)}; }
+
+std::vector<std::string> Keys(std::vector<std::string> keys)
+{
+    keys.insert(keys.begin(), "send-keys");
+    return keys;
+}
+
+// The menu, the viewer, its help panel, a message box and the size notice, one step
+// after the other: the cursor stays hidden, and after each step it rests where a
+// screen reader has to read.
+TEST_F(TmuxTest, TheHiddenCursorRestsOnTheFocusAfterEveryStep)
+{
+    const int item = testing_support::TextItem();
+    if (item == 0) GTEST_SKIP() << "every item of the disk is \"!\"";
+    std::string text;
+    for (int n = 1; n <= 100; ++n) text += "line " + std::to_string(n) + " of the walk\r\n";
+    std::ofstream(Disk.Path / std::string(testing_support::DiskItem(item).File), std::ios::binary) << text;
+    const std::string title(testing_support::DiskItem(item).Title);
+    const int items = DiskLayout().ItemCount;
+    std::vector<std::string> toItem = {"Home"};
+    toItem.insert(toItem.end(), static_cast<std::size_t>(item - 1), "Down");
+    const PaneCell page{1, 4};
+    auto at = [](PaneCell cell) { return [cell](e2e::TmuxServer&) { return cell; }; };
+    const std::string lastItem(testing_support::DiskItem(items).Title);
+    // A step of the wheel towards the user, in the mouse reports the menu has asked for.
+    const std::vector<std::string> wheelDown = {"send-keys", "-H", "1b", "5b", "3c", "36",
+                                                "35",        "3b", "31", "3b", "31", "4d"};
+    const CursorStep steps[] = {
+        {"Up", Keys({"Up"}), at(EntryStart(items, lastItem))},
+        {"End", Keys({"End"}), at(EntryStart(items + 2, "<< Exit >>"))},
+        {"WheelDownWrapsToTheFirst", wheelDown, at(EntryStart(1, testing_support::DiskItem(1).Title))},
+        {"Run", Keys({"End", "Up"}), at(EntryStart(items + 1, RunEntry))},
+        {"TheTextItem", Keys(toItem), at(EntryStart(item, title))},
+        {"ViewerPage", Keys({"Enter"}), at(page)},
+        {"ViewerDown", Keys({"Down"}), at(page)},
+        {"ViewerPageDown", Keys({"PageDown"}), at(page)},
+        {"HelpPanel", Keys({"F1"}), at({15, 5})},
+        {"HelpClosed", Keys({"Enter"}), at(page)},
+        {"GetPrinterReady", Keys({"F5"}), at({CentredColumn("Get printer ready.", 40, 40), 12})},
+        {"BoxAnswered", Keys({"Escape"}), at(page)},
+        {"SizeNotice", {"resize-window", "-x", "60", "-y", "20"}, FirstTextOf},
+        {"WindowBigAgain", {"resize-window", "-x", "80", "-y", "25"}, at(page)},
+        {"BackInTheMenu", Keys({"Escape"}), at(EntryStart(item, title))},
+    };
+    ASSERT_TRUE(e2e::StartTmux(Tmux, Options()));
+    ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry)) << e2e::CapturePane(Tmux);
+    PaneCell seen;
+    const PaneCell run = EntryStart(items + 1, RunEntry);
+    EXPECT_TRUE(e2e::WaitForPane(Tmux,
+                                 [&](const std::string&) {
+                                     seen = CursorOf(Tmux);
+                                     return seen.Column == run.Column && seen.Row == run.Row;
+                                 }))
+        << "at the start: " << seen;
+    for (const CursorStep& step : steps) {
+        // Every step changes what the pane shows, in its characters or its colours.
+        std::string before = e2e::CapturePane(Tmux, true);
+        e2e::RunTmux(Tmux, step.Command);
+        ASSERT_TRUE(e2e::WaitForPane(Tmux, [&](const std::string&) { return e2e::CapturePane(Tmux, true) != before; }))
+            << step.Name << ": the pane did not change\n"
+            << before;
+        PaneCell expected{};
+        EXPECT_TRUE(e2e::WaitForPane(Tmux,
+                                     [&](const std::string&) {
+                                         expected = step.Focus(Tmux);
+                                         seen = CursorOf(Tmux);
+                                         return seen.Column == expected.Column && seen.Row == expected.Row;
+                                     }))
+            << step.Name << ": the cursor is at " << seen << ", not at " << expected << "\n"
+            << e2e::CapturePane(Tmux);
+        EXPECT_EQ(e2e::RunTmux(Tmux, {"display-message", "-p", "#{cursor_flag}"}).Output, "0\n") << step.Name;
+    }
+    e2e::SendKeys(Tmux, {"Escape"});
+    ExpectEndedAndRestored(0);
 }
 
 constexpr const char* GnuScreenProgram = "/usr/bin/screen";

@@ -660,6 +660,67 @@ INSTANTIATE_TEST_SUITE_P(
                       MotionCase{"StartOfTheNextRowOfACentredScreen", 8, -1, 6, 0, true, "\n\x1b[9G"}),
     testing_support::CaseName());
 
+struct FocusCase {
+    const char* Name;
+    int FromRow, FromColumn;        // terminal cell of the cursor before the frame
+    bool WasShown;                  // the terminal's cursor was visible
+    int ChangedRow, ChangedColumn;  // screen cell written in the frame, -1 none
+    CursorState Cursor;
+    bool Centred;
+    std::string Expected;
+};
+
+class FocusMoves : public ::testing::TestWithParam<FocusCase> {};
+
+// The hidden cursor ends each frame on the focus, with the shortest move, and only
+// when it is not there already.
+TEST_P(FocusMoves, LeaveTheHiddenCursorOnTheFocus)
+{
+    const FocusCase& c = GetParam();
+    FrameSettings settings = Xterm(ColourMode::Ansi16, true, c.Centred);
+    Screen before = Filled(Word(' ', 0x1F)), after = before;
+    if (c.ChangedRow >= 0) after[c.ChangedRow * ScreenColumns + c.ChangedColumn] = Word('A', 0x1F);
+    Frame shown = ShowingOnly(before, settings);
+    shown.CursorRow = c.FromRow;
+    shown.CursorColumn = c.FromColumn;
+    shown.CursorShown = c.WasShown ? 1 : 0;
+    EXPECT_EQ(RenderFrame(shown, settings, after.data(), c.Cursor), c.Expected);
+    EXPECT_EQ(RenderFrame(shown, settings, after.data(), c.Cursor), "");
+}
+
+CursorState HiddenOn(int row, int column)
+{
+    CursorState cursor;
+    cursor.FocusRow = row;
+    cursor.FocusColumn = column;
+    return cursor;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cursor, FocusMoves,
+    ::testing::Values(
+        FocusCase{"FromTheBottomRightToTheFocus", 24, 79, false, -1, -1, HiddenOn(13, 34), false, "\x1b[14;35H"},
+        FocusCase{"OnTheFocusAlreadySendsNothing", 13, 34, false, -1, -1, HiddenOn(13, 34), false, ""},
+        // After the write the cursor is seven cells right of the focus.
+        FocusCase{"BackToTheFocusAfterAWrite", 13, 34, false, 13, 40, HiddenOn(13, 34), false, "\x1b[6CA\x1b[7D"},
+        FocusCase{"OneRowUpToTheNextEntry", 13, 34, false, -1, -1, HiddenOn(12, 34), false, "\x1b[A"},
+        FocusCase{"TheFocusOfACentredScreen", 0, 0, false, -1, -1, HiddenOn(3, 1), true, "\x1b[7;10H"},
+        FocusCase{"WithoutAFocusTheCursorStaysWhereTheWritingLeftIt", 13, 34, false, 13, 40, CursorState{}, false,
+                  "\x1b[6CA"},
+        FocusCase{"AShownCursorGoesToItsOwnCell", 13, 34, true, -1, -1,
+                  [] {
+                      CursorState shownCursor = HiddenOn(3, 1);
+                      shownCursor.Row = 13;
+                      shownCursor.Column = 40;
+                      shownCursor.Visible = true;
+                      return shownCursor;
+                  }(),
+                  false, "\x1b[6C"},
+        // Hidden first, so that the move does not show.
+        FocusCase{"AShownCursorIsHiddenBeforeItMoves", 13, 34, true, -1, -1, HiddenOn(3, 1), false,
+                  "\x1b[?25l\x1b[4;2H"}),
+    testing_support::CaseName());
+
 // Random screens made like the shell's: runs of text and of blanks in a few attributes.
 struct Scenery {
     std::mt19937 Random;
@@ -744,6 +805,10 @@ void Change(Scenery& s, Screen& video, CursorState& cursor)
     default: break;
     }
     if (Below(s, 4) == 0) cursor = CursorState{Below(s, ScreenRows), Below(s, ScreenColumns), Below(s, 2) == 0};
+    if (Below(s, 3) == 0) {
+        cursor.FocusRow = Below(s, ScreenRows);
+        cursor.FocusColumn = Below(s, ScreenColumns);
+    }
 }
 
 int AnsiIndexOf(int pc) { return AnsiIndex(pc & 7) + (pc & 8); }
@@ -806,10 +871,11 @@ void ExpectShows(Emulator& terminal, const FrameSettings& settings, const Screen
                 << step << ": colours at terminal cell " << r << "," << c;
         }
     }
-    if (!cursor.Visible) return;
+    bool focused = !cursor.Visible && cursor.FocusRow >= 0;
+    if (!cursor.Visible && !focused) return;
     VTermPos at = terminal.CursorPosition();
-    ASSERT_EQ(at.row, settings.Top + cursor.Row) << step;
-    ASSERT_EQ(at.col, settings.Left + cursor.Column) << step;
+    ASSERT_EQ(at.row, settings.Top + (focused ? cursor.FocusRow : cursor.Row)) << step;
+    ASSERT_EQ(at.col, settings.Left + (focused ? cursor.FocusColumn : cursor.Column)) << step;
 }
 
 class RandomFrames : public ::testing::TestWithParam<std::tuple<ColourMode, bool, bool>> {};

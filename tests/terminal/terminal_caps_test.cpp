@@ -71,7 +71,8 @@ constexpr std::pair<const char*, std::string TerminalStrings::*> PlainStrings[] 
     {"rmam", &TerminalStrings::AutoWrapOff},   {"smam", &TerminalStrings::AutoWrapOn},
     {"bel", &TerminalStrings::Bell},           {"sgr0", &TerminalStrings::AttributesOff},
     {"bold", &TerminalStrings::BoldOn},        {"smul", &TerminalStrings::UnderlineOn},
-    {"rev", &TerminalStrings::ReverseOn},
+    {"rev", &TerminalStrings::ReverseOn},      {"enacs", &TerminalStrings::LineSetEnable},
+    {"smacs", &TerminalStrings::LineSetOn},    {"rmacs", &TerminalStrings::LineSetOff},
 };
 constexpr std::pair<const char*, ParamString TerminalStrings::*> NumberedStrings[] = {
     {"cud", &TerminalStrings::Down},          {"cuu", &TerminalStrings::Up},
@@ -85,9 +86,13 @@ constexpr std::pair<const char*, ParamString TerminalStrings::*> NumberedStrings
 
 // A string of the table by its name: a numbered one expanded with 2 and 5, "-" where
 // the terminal has none; "attributes N", "foreground N", "background N" for the
-// renditions by index.
+// renditions by index; "line C" for the character that draws the line-drawing name C.
 std::string Named(const TerminalStrings& t, std::string_view name)
 {
+    if (name.starts_with("line ") && name.size() == 6) {
+        char drawn = t.LineChars[static_cast<size_t>(name[5])];
+        return drawn == 0 ? "-" : std::string(1, drawn);
+    }
     for (const auto& [cap, field] : PlainStrings)
         if (name == cap) return (t.*field).empty() ? "-" : t.*field;
     for (const auto& [cap, field] : NumberedStrings)
@@ -124,6 +129,7 @@ TEST(TerminalStringsRead, XtermHasTheWholeTable)
         for (int n : {0, 1, 9, 10, 99, 100})
             EXPECT_EQ(Expand(read.*field, n, n + 1), Expand(expected.*field, n, n + 1)) << cap << " " << n;
     }
+    EXPECT_EQ(read.LineChars, expected.LineChars);
     EXPECT_EQ(read.Colours, 16);
     EXPECT_TRUE(read.AutoMargins);
     EXPECT_TRUE(read.NewlineGlitch);
@@ -178,6 +184,16 @@ INSTANTIATE_TEST_SUITE_P(
         StringCase{"RxvtRedFromSetf", "rxvt-unicode-256color", "foreground 4", "\x1b[31m"},
         StringCase{"RxvtBrightRedFromSetaf", "rxvt-unicode-256color", "foreground 12", "\x1b[38;5;9m"},
         StringCase{"RxvtScreenBackResetsTheMargins", "rxvt-unicode-256color", "rmcup", "\x1b[r\x1b[?1049l"},
+        // The alternate character set: switched as G0, or shifted to a G1 that enacs sets.
+        StringCase{"XtermLineSetOn", "xterm-256color", "smacs", "\x1b(0"},
+        StringCase{"XtermLineSetNeedsNoEnable", "xterm-256color", "enacs", "-"},
+        StringCase{"XtermHasNoBlock", "xterm-256color", "line 0", "-"},
+        StringCase{"LinuxLineSetShifted", "linux", "smacs", "\x0e"},
+        StringCase{"LinuxLineSetEnable", "linux", "enacs", "\x1b)0"}, StringCase{"LinuxBlock", "linux", "line 0", "0"},
+        StringCase{"LinuxArrowUp", "linux", "line -", "-"},
+        StringCase{"Vt220LineSetOffWithoutPadding", "vt220", "rmacs", "\x1b(B"},
+        StringCase{"RxvtArrowRightInItsOwnLetter", "rxvt-unicode-256color", "line +", "C"},
+        StringCase{"XtermMonoLineSetOff", "xterm-mono", "rmacs", "\x0f"},
         StringCase{"XtermRepeat", "xterm-256color", "rep", "\x1b[2b"},
         StringCase{"NoRepeatInsideGnuScreen", "xterm-256color", "rep", "-", "1.pts-0.host"},
         StringCase{"RepeatInsideTmux", "xterm-256color", "rep", "\x1b[2b", nullptr, "/tmp/tmux-0/default,1,0"}),

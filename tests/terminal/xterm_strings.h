@@ -46,6 +46,9 @@ inline platform::terminal::TerminalStrings XtermStrings()
     t.AutoWrapOff = "\x1b[?7l";
     t.AutoWrapOn = "\x1b[?7h";
     t.Bell = "\a";
+    t.LineSetOn = "\x1b(0";
+    t.LineSetOff = "\x1b(B";
+    t.LineChars = LineCharsOf("``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~");
     t.AttributesOff = "\x1b(B\x1b[m";
     t.BoldOn = "\x1b[1m";
     t.UnderlineOn = "\x1b[4m";

@@ -509,6 +509,62 @@ TEST_F(WineConsole, ASmallConsoleShowsTheNoticeAndOnlyEscActs)
     ExpectExit(0);
 }
 
+// Where the console of the running vrshell.exe has its cursor: "column,row,visible"
+// (0-based, 1 or 0), as a second program attached to that console reads it, since
+// wine's console does not move the terminal's cursor while it hides its own.
+std::string ConsoleCursor()
+{
+    std::string command = "WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " +
+                          e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_CONSOLE_CURSOR_EXE) +
+                          " 2>&1";
+    FILE* reader = popen(command.c_str(), "r");
+    if (reader == nullptr) return "";
+    std::string out;
+    char buffer[256];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, reader)) out.append(buffer, n);
+    pclose(reader);
+    return out;
+}
+
+// The console's hidden cursor rests on the highlighted entry's first character after
+// every key, where screen readers read.
+TEST_F(WineConsole, TheHiddenCursorRestsOnTheHighlightedEntry)
+{
+    const testing_support::MenuLayout& layout = testing_support::DiskLayout();
+    auto entryStart = [&](int entry) {
+        std::string text = entry <= layout.ItemCount       ? std::string(testing_support::DiskItem(entry).Title)
+                           : entry == layout.ItemCount + 1 ? RunEntry
+                                                           : "<< Exit >>";
+        return std::to_string(testing_support::CentredColumn(text) - 1) + "," +
+               std::to_string(layout.EntryRows[static_cast<std::size_t>(entry - 1)] - 1) + ",0\n";
+    };
+    const struct {
+        const char* Key;
+        int Entry;
+    } walk[] = {{"", layout.ItemCount + 1},
+                {"Up", layout.ItemCount},
+                {"Down", layout.ItemCount + 1},
+                {"Down", layout.ItemCount + 2},
+                {"Down", 1},
+                {"Tab", 2},
+                {"BSpace", 1}};
+    StartMenu();
+    for (const auto& step : walk) {
+        if (*step.Key != 0) Keys({step.Key});
+        std::string at;
+        EXPECT_TRUE(e2e::WaitForPane(
+            Tmux,
+            [&](const std::string&) {
+                at = ConsoleCursor();
+                return at == entryStart(step.Entry);
+            },
+            WineDeadline))
+            << "after " << (*step.Key != 0 ? step.Key : "the start") << ": the console's cursor is " << at;
+    }
+    Keys({"Escape"});
+    ExpectExit(0);
+}
+
 // The error tone goes to Beep, which wine turns into the terminal's bell.
 TEST_F(WineConsole, AnUnboundKeySoundsTheToneAndTheMenuGoesOn)
 {
