@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/terminal/frame_writer.h"
 #include "tests/support/named_case.h"
+#include "tests/terminal/emulator.h"
 #include "tests/terminal/xterm_strings.h"
 
 // In the mode's own namespace, where the test framework looks for it, so that
@@ -28,6 +29,7 @@ namespace {
 using namespace platform::terminal;
 using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
 using platform::Cp437ToUnicode;
+using testing_support::Emulator;
 using testing_support::PrintTo;
 
 using Screen = std::array<uint16_t, ScreenCells>;
@@ -337,36 +339,6 @@ TEST(FrameWriter, ChangesThatAreNoShiftSendNoScroll)
     }
 }
 
-// A terminal emulator of the size the settings give.
-// It has been told what the terminal host tells it at set-up: no autowrap.
-struct Emulator {
-    explicit Emulator(const FrameSettings& settings)
-    {
-        vt = vterm_new(settings.Rows, settings.Columns);
-        vterm_set_utf8(vt, 1);
-        screen = vterm_obtain_screen(vt);
-        vterm_screen_reset(screen, 1);
-        Feed(settings.Strings.AutoWrapOff);
-    }
-    ~Emulator() { vterm_free(vt); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-    void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-    VTermScreenCell Cell(int row, int column)
-    {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        return cell;
-    }
-    VTermPos CursorPosition()
-    {
-        VTermPos at{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt), &at);
-        return at;
-    }
-    VTerm* vt;
-    VTermScreen* screen;
-};
 
 // The screen in the middle of a larger terminal, with black cells around it.
 void Centre(FrameSettings& settings)

@@ -16,12 +16,14 @@
 #include "platform/terminal/terminal_strings.h"
 #include "tests/support/line_set.h"
 #include "tests/support/named_case.h"
+#include "tests/terminal/emulator.h"
 #include "tests/terminal/xterm_strings.h"
 
 namespace {
 
 using namespace platform::terminal;
 using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
+using testing_support::Emulator;
 using testing_support::PrintTo;
 
 using Screen = std::array<uint16_t, ScreenCells>;
@@ -213,30 +215,6 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"ALetterAfterALineIsWrittenWithTheSetOff", {}, {0xC4, 'A'}, "\x1b(0q\x1b(BA"}),
     testing_support::CaseName());
 
-// libvterm as the terminal: autowrap off and the set made available, as the host
-// sets them up.
-struct Emulator {
-    explicit Emulator(const FrameSettings& settings)
-    {
-        vt = vterm_new(settings.Rows, settings.Columns);
-        vterm_set_utf8(vt, 1);
-        screen = vterm_obtain_screen(vt);
-        vterm_screen_reset(screen, 1);
-        Feed(settings.Strings.AutoWrapOff + settings.Strings.LineSetEnable);
-    }
-    ~Emulator() { vterm_free(vt); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-    void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-    char32_t Glyph(int row, int column)
-    {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        return cell.chars[0];
-    }
-    VTerm* vt;
-    VTermScreen* screen;
-};
 
 // The line characters of the entry, as a string.
 std::string LineCharsIn(const TerminalStrings& t)
@@ -319,8 +297,7 @@ TEST_P(LineFrames, ShowLinesAndEndWithTheSetOff)
                 uint16_t word = video[r * ScreenColumns + c];
                 char32_t want = Shown(static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), kind, colours);
                 char32_t glyph = terminal.Glyph(r, c);
-                bool erased = glyph == 0 && want == U' ';
-                ASSERT_TRUE(glyph == want || erased) << "frame " << frame << ", cell " << r << "," << c;
+                ASSERT_TRUE(glyph == want) << "frame " << frame << ", cell " << r << "," << c;
             }
         }
         ASSERT_EQ(RenderFrame(shown, settings, video.data(), CursorState{}), "") << "frame " << frame;

@@ -10,6 +10,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal/scrolling.h"
+#include "tests/terminal/emulator.h"
 #include "tests/terminal/xterm_strings.h"
 
 namespace {
@@ -153,29 +154,6 @@ TEST(Scrolling, NeedsMarginsAndBlanksInOurColours)
     EXPECT_FALSE(CanScroll(settings));
 }
 
-// libvterm as a terminal that has side margins.
-struct Emulator {
-    Emulator()
-    {
-        vt = vterm_new(ScreenRows, ScreenColumns);
-        vterm_set_utf8(vt, 1);
-        screen = vterm_obtain_screen(vt);
-        vterm_screen_reset(screen, 1);
-        Feed(testing_support::XtermStrings().AutoWrapOff);
-    }
-    ~Emulator() { vterm_free(vt); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-    void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
-    char32_t Glyph(int row, int column)
-    {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
-        return cell.chars[0] == 0 ? U' ' : cell.chars[0];
-    }
-    VTerm* vt;
-    VTermScreen* screen;
-};
 
 // With side margins only the text's columns move: the bar beside them needs no cell,
 // the margins are cleared after the scroll, and the terminal shows every line.
@@ -184,7 +162,7 @@ TEST(Scrolling, SideMarginsLeaveTheColumnsBesideTheBand)
     FrameSettings settings = Settings();
     settings.SideMargins = true;
     Frame shown;
-    Emulator terminal;
+    testing_support::Emulator terminal(settings);
     terminal.Feed(RenderFrame(shown, settings, Lines(10).data(), {}));
     for (int first : {11, 12, 13, 12}) {
         Screen video = Lines(first);
