@@ -650,6 +650,13 @@ TEST_F(WineConsole, WithoutConsoleInputItEndsWith254AndSaysWhy)
     EXPECT_EQ(Errors(), "vrshell: standard input must be a console to show the screen: invalid handle\r\n");
 }
 
+// The printout has ended once neither its question nor its box shows: until then it
+// reads the keys typed (an Esc stops it), and none reaches the viewer.
+bool PrintoutOver(const std::string& pane)
+{
+    return pane.find("Try again?") == std::string::npos && pane.find("Printing...") == std::string::npos;
+}
+
 // A printer that is not there asks; once it is there, Y prints the whole file.
 TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
 {
@@ -665,13 +672,7 @@ TEST_F(WineConsole, APrintoutGoesToAFileOnceThePrinterIsThere)
     EXPECT_NE(e2e::CapturePane(Tmux).find("Paper out or printer not ready."), std::string::npos);
     std::ofstream(printout).flush();
     Keys({"y"});
-    ASSERT_TRUE(e2e::WaitForPane(
-        Tmux,
-        [](const std::string& pane) {
-            return pane.find("Try again?") == std::string::npos && pane.find("Printing...") == std::string::npos;
-        },
-        WineDeadline))
-        << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPane(Tmux, PrintoutOver, WineDeadline)) << e2e::CapturePane(Tmux);
     Keys({"Escape"});
     ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, WineDeadline)) << e2e::CapturePane(Tmux);
     Keys({"Escape"});
@@ -692,9 +693,7 @@ TEST_F(WineConsole, AFaultLineReachesAConsoleHostHeldBack)
     StartMenu("VRSHELL_LPT1=" + e2e::ShellQuoted(WindowsPath(missing)));
     ASSERT_NO_FATAL_FAILURE(PrintUntilTheQuestion());
     Keys({"n"});
-    ASSERT_TRUE(e2e::WaitForPane(
-        Tmux, [](const std::string& pane) { return pane.find("Try again?") == std::string::npos; }, WineDeadline))
-        << e2e::CapturePane(Tmux);
+    ASSERT_TRUE(e2e::WaitForPane(Tmux, PrintoutOver, WineDeadline)) << e2e::CapturePane(Tmux);
     Keys({"Escape"});
     ASSERT_TRUE(e2e::WaitForPaneText(Tmux, RunEntry, WineDeadline)) << e2e::CapturePane(Tmux);
     StallConsoleHost();
