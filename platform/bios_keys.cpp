@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "platform/bios.h"
+#include "platform/cp437.h"
+
 namespace platform {
 
 namespace {
@@ -113,10 +116,47 @@ uint16_t BiosKeyCode(uint8_t scanCode, KeyForm form)
     return 0;
 }
 
+KeyForm FormOf(const HeldModifiers& held)
+{
+    if (held.Alt) return KeyForm::Alt;
+    if (held.Ctrl) return KeyForm::Ctrl;
+    if (held.Shift) return KeyForm::Shift;
+    return KeyForm::Plain;
+}
+
+uint8_t ShiftFlagsOf(const HeldModifiers& held)
+{
+    uint8_t flags = 0;
+    if (held.Shift) flags |= ShiftFlag;
+    if (held.Ctrl) flags |= CtrlFlag;
+    if (held.Alt) flags |= AltFlag;
+    return flags;
+}
+
+bool Printable(char32_t c) { return c >= 0x20 && c != 0x7F; }
+
+uint16_t CharacterCode(uint8_t scanCode, char32_t c)
+{
+    int byte = Cp437FromUnicode(c);
+    if (byte < 0) return 0;
+    return static_cast<uint16_t>(scanCode << 8 | byte);
+}
+
 bool TypesCharacter(uint8_t scanCode)
 {
     if (scanCode >= TableSize) return false;
     return (Table[scanCode].Plain & 0xFF) >= 0x20;
+}
+
+// Ctrl and Alt forms are the BIOS's own; alone or with Shift, a key types the
+// character of the keyboard layout (and Num Lock) in use. A character key that typed
+// nothing (a dead key, a key composing with an input method) makes no code.
+uint16_t KeyCodeOf(uint8_t scanCode, KeyForm form, char32_t c)
+{
+    if (form == KeyForm::Alt || form == KeyForm::Ctrl) return BiosKeyCode(scanCode, form);
+    if (Printable(c)) return CharacterCode(scanCode, c);
+    if (TypesCharacter(scanCode)) return 0;
+    return BiosKeyCode(scanCode, form);
 }
 
 }  // namespace platform

@@ -31,12 +31,10 @@ constexpr uint8_t KeyScans[] = {
 };
 static_assert(std::size(KeyScans) == PcKeyCount, "a scan code for every PcKey");
 
-KeyForm FormOf(uint8_t modifiers)
+// The xterm modifier bits as the BIOS tells them apart: Meta counts as Alt.
+HeldModifiers Held(uint8_t modifiers)
 {
-    if (modifiers & (ModAlt | ModMeta)) return KeyForm::Alt;
-    if (modifiers & ModCtrl) return KeyForm::Ctrl;
-    if (modifiers & ModShift) return KeyForm::Shift;
-    return KeyForm::Plain;
+    return {(modifiers & ModShift) != 0, (modifiers & ModCtrl) != 0, (modifiers & (ModAlt | ModMeta)) != 0};
 }
 
 // Scan code of each printable ASCII character's key, and whether it is the shifted
@@ -68,7 +66,7 @@ void EmitKeyCode(std::vector<InputEvent>& events, uint16_t code, uint8_t modifie
     if (code == 0) return;
     InputEvent e;
     e.Code = code;
-    e.ShiftFlags = ShiftFlagsOf(modifiers);
+    e.ShiftFlags = ShiftFlagsOf(Held(modifiers));
     events.push_back(e);
 }
 
@@ -82,7 +80,7 @@ void EmitPrintable(std::vector<InputEvent>& events, char c, uint8_t modifiers)
 {
     CharKey key = PrintableKeys[c - ' '];
     if (key.Shifted) modifiers |= ModShift;
-    KeyForm form = FormOf(modifiers);
+    KeyForm form = FormOf(Held(modifiers));
     uint16_t code = form == KeyForm::Alt || form == KeyForm::Ctrl
                         ? BiosKeyCode(key.Scan, form)
                         : static_cast<uint16_t>(key.Scan << 8 | static_cast<uint8_t>(c));
@@ -523,16 +521,7 @@ void Decode(KeyDecoder& d, bool final, std::vector<InputEvent>& events)
 
 uint16_t BiosCode(PcKey key, uint8_t modifiers)
 {
-    return BiosKeyCode(KeyScans[static_cast<size_t>(key)], FormOf(modifiers));
-}
-
-uint8_t ShiftFlagsOf(uint8_t modifiers)
-{
-    uint8_t flags = 0;
-    if (modifiers & ModShift) flags |= ShiftFlag;
-    if (modifiers & ModCtrl) flags |= CtrlFlag;
-    if (modifiers & (ModAlt | ModMeta)) flags |= AltFlag;
-    return flags;
+    return BiosKeyCode(KeyScans[static_cast<size_t>(key)], FormOf(Held(modifiers)));
 }
 
 void AddKeyString(std::vector<KeyString>& keys, std::string_view bytes, PcKey key, uint8_t modifiers)

@@ -57,7 +57,6 @@ struct KeyDecoder {
 
 // The BIOS code of a PC key with the xterm modifier bits, 0 where the PC has none.
 uint16_t BiosCode(PcKey key, uint8_t modifiers);
-uint8_t ShiftFlagsOf(uint8_t modifiers);
 
 // Only strings that begin with Esc are kept; a terminal's other keys are single bytes.
 void AddKeyString(std::vector<KeyString>& keys, std::string_view bytes, PcKey key, uint8_t modifiers = 0);

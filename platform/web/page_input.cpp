@@ -6,7 +6,6 @@
 
 #include "platform/bios.h"
 #include "platform/bios_keys.h"
-#include "platform/cp437.h"
 #include "platform/input_queue.h"
 
 namespace platform::web {
@@ -144,32 +143,10 @@ char32_t TypedCharacter(std::string_view key)
     return c;
 }
 
-bool Printable(char32_t c) { return c >= 0x20 && c != 0x7F; }
-
-uint8_t ShiftFlagsOf(int modifiers)
+// The modifiers of a key event, as the BIOS tells them apart.
+HeldModifiers Held(int modifiers)
 {
-    uint8_t flags = 0;
-    if (modifiers & ShiftModifier) flags |= ShiftFlag;
-    if (modifiers & CtrlModifier) flags |= CtrlFlag;
-    if (modifiers & AltModifier) flags |= AltFlag;
-    return flags;
-}
-
-KeyForm FormOf(int modifiers)
-{
-    if (modifiers & AltModifier) return KeyForm::Alt;
-    if (modifiers & CtrlModifier) return KeyForm::Ctrl;
-    if (modifiers & ShiftModifier) return KeyForm::Shift;
-    return KeyForm::Plain;
-}
-
-// The character typed, with the key's scan code; 0 for a character code page 437
-// does not have.
-uint16_t CharacterCode(uint8_t scan, char32_t c)
-{
-    int byte = Cp437FromUnicode(c);
-    if (byte < 0) return 0;
-    return static_cast<uint16_t>(scan << 8 | byte);
+    return {(modifiers & ShiftModifier) != 0, (modifiers & CtrlModifier) != 0, (modifiers & AltModifier) != 0};
 }
 
 }  // namespace
@@ -189,18 +166,8 @@ KeyStroke TranslateKey(std::string_view code, std::string_view key, int modifier
     // and Alt held, which would otherwise make it a Ctrl+Alt combination.
     if (Printable(c) && (modifiers & AltGraphModifier)) modifiers &= ~(CtrlModifier | AltModifier);
     KeyStroke stroke;
-    stroke.ShiftFlags = ShiftFlagsOf(modifiers);
-    KeyForm form = FormOf(modifiers);
-    // Ctrl and Alt forms are the BIOS's own; alone or with Shift, a key types the
-    // character of the keyboard layout (and Num Lock) in use.
-    if (form == KeyForm::Alt || form == KeyForm::Ctrl)
-        stroke.Code = BiosKeyCode(scan, form);
-    else if (Printable(c))
-        stroke.Code = CharacterCode(scan, c);
-    else if (!TypesCharacter(scan))
-        stroke.Code = BiosKeyCode(scan, form);
-    // A character key that typed nothing (a dead key, a key composing with an input
-    // method) makes no code.
+    stroke.ShiftFlags = ShiftFlagsOf(Held(modifiers));
+    stroke.Code = KeyCodeOf(scan, FormOf(Held(modifiers)), c);
     return stroke;
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/bios.h"
 #include "platform/bios_keys.h"
-#include "platform/cp437.h"
 #include "platform/input_queue.h"
 
 namespace platform::winconsole {
@@ -15,46 +14,10 @@ constexpr DWORD CtrlKeys = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 constexpr uint8_t UpScan = 0x48, DownScan = 0x50;
 constexpr DWORD AltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 
-uint8_t ShiftFlagsOf(DWORD state)
+// The modifiers of a key record, as the BIOS tells them apart.
+HeldModifiers Held(DWORD state)
 {
-    uint8_t flags = 0;
-    if (state & SHIFT_PRESSED) flags |= ShiftFlag;
-    if (state & CtrlKeys) flags |= CtrlFlag;
-    if (state & AltKeys) flags |= AltFlag;
-    return flags;
-}
-
-bool Printable(wchar_t c) { return c >= 0x20 && c != 0x7F; }
-
-// The character typed, with the key's scan code; 0 for a character code page 437
-// does not have.
-uint16_t CharacterCode(uint8_t scan, wchar_t c)
-{
-    int byte = Cp437FromUnicode(static_cast<char32_t>(c));
-    if (byte < 0) return 0;
-    return static_cast<uint16_t>(scan << 8 | byte);
-}
-
-KeyForm FormOf(DWORD state)
-{
-    if (state & AltKeys) return KeyForm::Alt;
-    if (state & CtrlKeys) return KeyForm::Ctrl;
-    if (state & SHIFT_PRESSED) return KeyForm::Shift;
-    return KeyForm::Plain;
-}
-
-uint16_t CodeOf(const KEY_EVENT_RECORD& key, DWORD state)
-{
-    auto scan = static_cast<uint8_t>(key.wVirtualScanCode);
-    wchar_t c = key.uChar.UnicodeChar;
-    KeyForm form = FormOf(state);
-    // Ctrl and Alt forms are the BIOS's own; alone or with Shift, a key types the
-    // character of the keyboard layout (and Num Lock) in use.
-    if (form == KeyForm::Alt || form == KeyForm::Ctrl) return BiosKeyCode(scan, form);
-    if (Printable(c)) return CharacterCode(scan, c);
-    // A character key that typed nothing (a dead key) makes no code.
-    if (TypesCharacter(scan)) return 0;
-    return BiosKeyCode(scan, form);
+    return {(state & SHIFT_PRESSED) != 0, (state & CtrlKeys) != 0, (state & AltKeys) != 0};
 }
 
 bool TakeKeyEvent(const KEY_EVENT_RECORD& key)
@@ -98,15 +61,15 @@ KeyStroke TranslateKey(const KEY_EVENT_RECORD& key)
         // Alt with digits on the keypad types the character of that number, given
         // as Alt is let go; the BIOS gives it without a scan code.
         if (key.wVirtualKeyCode == VK_MENU && Printable(c)) stroke.Code = CharacterCode(0, c);
-        stroke.ShiftFlags = ShiftFlagsOf(state & ~AltKeys);
+        stroke.ShiftFlags = ShiftFlagsOf(Held(state & ~AltKeys));
         stroke.Count = 1;
         return stroke;
     }
     // AltGr reaches the console as right Alt with left Ctrl; what it types is a
     // character of the layout, not a Ctrl+Alt combination.
     if (Printable(c) && (state & RIGHT_ALT_PRESSED) && (state & LEFT_CTRL_PRESSED)) state &= ~(AltKeys | CtrlKeys);
-    stroke.Code = CodeOf(key, state);
-    stroke.ShiftFlags = ShiftFlagsOf(state);
+    stroke.Code = KeyCodeOf(static_cast<uint8_t>(key.wVirtualScanCode), FormOf(Held(state)), c);
+    stroke.ShiftFlags = ShiftFlagsOf(Held(state));
     return stroke;
 }
 
