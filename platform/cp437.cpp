@@ -126,6 +126,33 @@ std::string ConsoleText(std::string_view cp437Text, bool utf8)
     return out;
 }
 
+Utf8Char Utf8DecodeAt(std::string_view s, std::size_t at)
+{
+    const auto lead = static_cast<unsigned char>(s[at]);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    unsigned low = 0x80, high = 0xBF;  // where the second byte may lie
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || s.size() - at < length) return {0, 0};
+    char32_t code = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(s[at + i]);
+        if (next < (i == 1 ? low : 0x80u) || next > (i == 1 ? high : 0xBFu)) return {0, 0};
+        code = code << 6 | (next & 0x3Fu);
+    }
+    return {code, length};
+}
+
 std::string Utf8Encode(char32_t c)
 {
     std::string s;

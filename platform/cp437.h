@@ -4,6 +4,7 @@
 // where a terminal's locale cannot show Unicode. The terminal, the Windows console and
 // the browser's page show it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,5 +32,14 @@ int Cp437FromUnicode(char32_t c);
 std::string ConsoleText(std::string_view cp437Text, bool utf8);
 
 std::string Utf8Encode(char32_t c);
+
+// One character of UTF-8 text: its code and its length in bytes, or Length 0 where the
+// bytes at that place are none (a stray continuation byte, an overlong form, which
+// could hide an ESC, a surrogate, past U+10FFFF, a sequence cut short).
+struct Utf8Char {
+    char32_t Code = 0;
+    std::size_t Length = 0;
+};
+Utf8Char Utf8DecodeAt(std::string_view s, std::size_t at);
 
 }  // namespace platform

@@ -95,40 +95,6 @@ std::string Hex(unsigned value, const char* format = "0x%02X")
     return text;
 }
 
-// One character of UTF-8 text; Length 0 where the bytes are none (a stray
-// continuation byte, an overlong form, a surrogate, a sequence cut short).
-struct Utf8Char {
-    char32_t Code;
-    std::size_t Length;
-};
-
-Utf8Char DecodeUtf8(std::string_view s, std::size_t at)
-{
-    const auto lead = static_cast<unsigned char>(s[at]);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    unsigned low = 0x80, high = 0xBF;  // where the second byte may lie
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    }
-    if (length == 0 || s.size() - at < length) return {0, 0};
-    char32_t code = lead & (0x7Fu >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(s[at + i]);
-        if (next < (i == 1 ? low : 0x80u) || next > (i == 1 ? high : 0xBFu)) return {0, 0};
-        code = code << 6 | (next & 0x3Fu);
-    }
-    return {code, length};
-}
-
 // A text of the description, which is code page 437 here, as UTF-8 for a message.
 std::string Shown(std::string_view cp437)
 {
@@ -231,7 +197,7 @@ std::optional<std::string> Cp437Line(Description& d, int line, std::string_view 
     std::string text;
     for (std::size_t at = 0; at < utf8.size();) {
         const int column = static_cast<int>(text.size()) + 1;
-        const Utf8Char c = DecodeUtf8(utf8, at);
+        const platform::Utf8Char c = platform::Utf8DecodeAt(utf8, at);
         if (c.Length == 0) {
             Report(d, line, column,
                    "the byte " + Hex(static_cast<unsigned char>(utf8[at])) +

@@ -6,6 +6,7 @@
 
 #include "platform/bios.h"
 #include "platform/bios_keys.h"
+#include "platform/cp437.h"
 #include "platform/input_queue.h"
 
 namespace platform::web {
@@ -131,16 +132,8 @@ constexpr uint8_t UpScan = 0x48, DownScan = 0x50;
 char32_t TypedCharacter(std::string_view key)
 {
     if (key.empty()) return 0;
-    auto lead = static_cast<unsigned char>(key[0]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
-    if (length == 0 || key.size() != length) return 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
-    for (size_t i = 1; i < length; ++i) {
-        auto next = static_cast<unsigned char>(key[i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        c = c << 6 | (next & 0x3F);
-    }
-    return c;
+    Utf8Char c = Utf8DecodeAt(key, 0);
+    return c.Length == key.size() && c.Code <= 0xFFFF ? c.Code : 0;
 }
 
 // The modifiers of a key event, as the BIOS tells them apart.
@@ -149,13 +142,15 @@ HeldModifiers Held(int modifiers)
     return {(modifiers & ShiftModifier) != 0, (modifiers & CtrlModifier) != 0, (modifiers & AltModifier) != 0};
 }
 
-}  // namespace
-
+// The PC's scan code of the key that KeyboardEvent.code names; 0 for a key the PC
+// keyboard does not have.
 uint8_t ScanCodeOf(std::string_view code)
 {
     auto place = std::find_if(std::begin(Places), std::end(Places), [&](const KeyPlace& p) { return p.Code == code; });
     return place == std::end(Places) ? 0 : place->Scan;
 }
+
+}  // namespace
 
 KeyStroke TranslateKey(std::string_view code, std::string_view key, int modifiers)
 {

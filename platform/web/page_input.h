@@ -14,10 +14,6 @@ namespace platform::web {
 // The modifier bits the page reports with a key.
 constexpr int ShiftModifier = 1, CtrlModifier = 2, AltModifier = 4, AltGraphModifier = 8;
 
-// The PC's scan code of the key that KeyboardEvent.code names; 0 for a key the PC
-// keyboard does not have.
-uint8_t ScanCodeOf(std::string_view code);
-
 struct KeyStroke {
     uint16_t Code = 0;       // BIOS key code; 0 when the key types nothing the PC knows
     uint8_t ShiftFlags = 0;  // ShiftFlag, CtrlFlag, AltFlag of the BIOS data area
