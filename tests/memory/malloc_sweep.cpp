@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/visible_text.h"
 #include "tests/support/file_bytes.h"
 
 extern char** environ;
@@ -191,17 +192,6 @@ bool Stopped(const Run& run)
     return !run.Hung && WIFEXITED(run.Status) && WEXITSTATUS(run.Status) == 254 && OneLine(run.Errors);
 }
 
-std::string Visible(const std::string& text)
-{
-    std::string shown;
-    for (unsigned char c : text) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-        shown += c >= 0x20 && c < 0x7f ? std::string(1, static_cast<char>(c)) : escaped;
-    }
-    return shown;
-}
-
 std::string Ending(const Run& run)
 {
     if (run.Hung) return "hung";
@@ -223,7 +213,7 @@ unsigned long AllocationsOfARun(const Options& options)
     unlink(name);
     if (!WentOn(run) || count.empty()) {
         std::fprintf(stderr, "a run without a failure did not go as it should: %s, errors \"%s\"\n",
-                     Ending(run).c_str(), Visible(run.Errors).c_str());
+                     Ending(run).c_str(), platform::VisibleText(run.Errors).c_str());
         std::exit(2);
     }
     return std::strtoul(count.c_str(), nullptr, 10);
@@ -283,11 +273,11 @@ int main(int argc, char** argv)
             ++wentOn;
         } else if (Stopped(run)) {
             ++stopped;
-            ++lines[Visible(run.Errors.substr(0, run.Errors.size() - 1))];
+            ++lines[platform::VisibleText(run.Errors.substr(0, run.Errors.size() - 1))];
         } else {
             ++faults[Ending(run)];
             std::printf("allocation %lu: %s, menu %s, standard error \"%s\"\n", run.FailingCall, Ending(run).c_str(),
-                        run.MenuSeen ? "shown" : "not shown", Visible(run.Errors).c_str());
+                        run.MenuSeen ? "shown" : "not shown", platform::VisibleText(run.Errors).c_str());
         }
     }
     std::printf("%lu allocations in a run; %zu failure points tried: %d went on, %d stopped with 254 and one line",
