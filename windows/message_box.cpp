@@ -16,8 +16,8 @@ namespace {
 
 constexpr uint8_t BoxTop = 10;
 constexpr uint8_t BoxMargin = 6;  // frame and blank columns around the longer line
-// The lines are centred on the screen's middle column, the first two rows under the
-// frame's top edge; a second line makes the box a row taller.
+// The lines are centred on the screen's middle column, from the second row under the
+// frame's top edge (a blank row between); a second line makes the box a row taller.
 constexpr uint8_t Line1Row = BoxTop + 2, Line2Row = Line1Row + 1, MiddleCol = 40;
 constexpr uint8_t OneLineHeight = 7;
 // The narrowest text; a box that asks for any key is wide enough for that prompt.
