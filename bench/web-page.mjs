@@ -1,18 +1,18 @@
 // Measures the web page in headless chromium: what vrshell.js and vrshell.wasm take
 // on the wire (gzip, as the test server sends them, counted by the browser) and as
 // they are, and the time from the start of the page's load to the menu's first frame,
-// the median of several loads with an empty cache. Not a test: a figure to report.
+// the median of several loads with an empty cache.
 //
-// Usage: node tests/web/measure.mjs [SITE [NODE-MODULES]]
+// Usage: node bench/web-page.mjs [SITE [NODE-MODULES]]
 //   SITE          the folder of the page (default build/web, as make web builds it)
 //   NODE-MODULES  the folder of the tests' node modules (default build/test/tests/web/node)
 
 import path from 'node:path';
 
-const root = path.dirname(path.dirname(path.dirname(new URL(import.meta.url).pathname)));
+const root = path.dirname(path.dirname(new URL(import.meta.url).pathname));
 process.env.VRSHELL_WEB_SITE = path.resolve(process.argv[2] || path.join(root, 'build/web'));
 process.env.VRSHELL_WEB_NODE = path.resolve(process.argv[3] || path.join(root, 'build/test/tests/web/node'));
-const web = await import('./harness.mjs');
+const web = await import('../tests/web/harness.mjs');
 
 const Loads = 7;
 

@@ -9,12 +9,15 @@
 #include "platform/bios.h"
 #include "platform/headless/headless_host.h"
 #include "platform/input_queue.h"
+#include "tests/support/bios_keyboard.h"
 #include "tests/support/named_case.h"
 
 namespace {
 
 using platform::MouseDriver;
 using platform::MouseSample;
+using testing_support::DeliverInputOnce;
+using testing_support::KeysInTheBiosBuffer;
 
 class InputQueue : public ::testing::Test {
 protected:
@@ -22,25 +25,6 @@ protected:
     {
         platform::headless::Boot();
         platform::InitInputQueue();
-    }
-
-    // One call of the host: true when it handed the shell anything.
-    static bool Step()
-    {
-        bool handedOver = false;
-        return platform::DeliverInput(handedOver);
-    }
-
-    static std::vector<uint16_t> KeysInTheBiosBuffer()
-    {
-        std::vector<uint16_t> keys;
-        while (!platform::KeyBufferEmpty()) {
-            platform::Registers r{};
-            r.AH = platform::KeyboardReadKey;
-            platform::Interrupt(platform::KeyboardInterrupt, r);
-            keys.push_back(r.AX);
-        }
-        return keys;
     }
 };
 
@@ -53,15 +37,15 @@ TEST_F(InputQueue, KeysAndButtonChangesReachTheShellInTheirOrderOneStepPerCall)
     platform::TakeKey(0x1C0D, 0);
     platform::TakeMouse(Released);
 
-    ASSERT_TRUE(Step());
+    ASSERT_TRUE(DeliverInputOnce());
     EXPECT_EQ(MouseDriver.Buttons, 1);
     EXPECT_TRUE(platform::KeyBufferEmpty()) << "a key seen with the press would be lost to the shell";
-    ASSERT_TRUE(Step());
+    ASSERT_TRUE(DeliverInputOnce());
     EXPECT_EQ(KeysInTheBiosBuffer(), (std::vector<uint16_t>{0x011B, 0x1C0D}));
     EXPECT_EQ(MouseDriver.Buttons, 1);
-    ASSERT_TRUE(Step());
+    ASSERT_TRUE(DeliverInputOnce());
     EXPECT_EQ(MouseDriver.Buttons, 0);
-    EXPECT_FALSE(Step());
+    EXPECT_FALSE(DeliverInputOnce());
 }
 
 TEST_F(InputQueue, ACallThatHandedSomethingOverHandsNoMore)
@@ -83,11 +67,11 @@ TEST_F(InputQueue, MotionMovesTheNewestState)
     platform::TakeMouse(Pressed);
     platform::TakeMouse({1, 80, 96});  // a drag: the press's state moves with it
     EXPECT_EQ(MouseDriver.X, 40) << "not before the press is shown";
-    ASSERT_TRUE(Step());
+    ASSERT_TRUE(DeliverInputOnce());
     EXPECT_EQ(MouseDriver.Buttons, 1);
     EXPECT_EQ(MouseDriver.X, 80);
     EXPECT_EQ(MouseDriver.Y, 96);
-    EXPECT_FALSE(Step());
+    EXPECT_FALSE(DeliverInputOnce());
 }
 
 TEST_F(InputQueue, AFloodOfClicksKeepsAFewChangesAndItsLastState)
@@ -100,7 +84,7 @@ TEST_F(InputQueue, AFloodOfClicksKeepsAFewChangesAndItsLastState)
     platform::TakeKey(0x011B, 0);
     int steps = 0;
     while (platform::KeyBufferEmpty()) {
-        ASSERT_TRUE(Step());
+        ASSERT_TRUE(DeliverInputOnce());
         ASSERT_LE(++steps, platform::PendingButtonChanges + 1);
     }
     EXPECT_EQ(MouseDriver.Buttons, 1);
@@ -174,7 +158,7 @@ TEST_P(InputOrder, KeepsTheUsersOrderAndStaysBounded)
             platform::TakeMouse(t.Sample);
     }
     std::vector<std::string> steps{"before: " + MouseNow()};
-    while (Step()) {
+    while (DeliverInputOnce()) {
         steps.push_back(platform::KeyBufferEmpty() ? MouseNow() : KeysHandedOver());
         ASSERT_LE(steps.size(), size_t(platform::PendingButtonChanges + platform::PendingKeys + 1));
     }
@@ -215,11 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InputQueue, KeysBeyondWhatTheBiosBufferHoldsAreDropped)
 {
     for (uint16_t key = 1; key <= 20; ++key) platform::TakeKey(key, 0);
-    ASSERT_TRUE(Step());
+    ASSERT_TRUE(DeliverInputOnce());
     std::vector<uint16_t> expected;
     for (uint16_t key = 1; key <= platform::PendingKeys; ++key) expected.push_back(key);
     EXPECT_EQ(KeysInTheBiosBuffer(), expected);
-    EXPECT_FALSE(Step());
+    EXPECT_FALSE(DeliverInputOnce());
 }
 
 }  // namespace

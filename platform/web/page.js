@@ -53,7 +53,6 @@ mergeInto(LibraryManager.library, {
     keyText: 0,
     keyTextSize: 0,
     pointer: false,
-    listening: false,
     resizing: null,
     audio: null,
     gain: null,
@@ -92,7 +91,6 @@ mergeInto(LibraryManager.library, {
       canvas.addEventListener('pointercancel', Page.onPointer);
       canvas.addEventListener('wheel', Page.onWheel, {passive: false});
       canvas.addEventListener('contextmenu', Page.onContextMenu);
-      Page.listening = true;
       Module['shownCells'] = function() { return Page.cells.slice(); };
       if (Module['focus'] !== false) canvas.focus();
     },
@@ -106,7 +104,6 @@ mergeInto(LibraryManager.library, {
       canvas.removeEventListener('pointercancel', Page.onPointer);
       canvas.removeEventListener('wheel', Page.onWheel);
       canvas.removeEventListener('contextmenu', Page.onContextMenu);
-      Page.listening = false;
       Page.queue.length = 0;
       if (Page.audio) Page.audio.close();
       Page.audio = null;

@@ -9,30 +9,25 @@ import path from 'node:path';
 
 import * as web from './harness.mjs';
 
-let server, browser, emptyDisk;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
+const shared = web.serverAndBrowser();
+let emptyDisk;
+before(() => {
   emptyDisk = fs.mkdtempSync(path.join(os.tmpdir(), 'vrshell-no-texts-'));
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
+after(() => {
   if (emptyDisk) fs.rmSync(emptyDisk, {recursive: true, force: true});
 });
 
 test('a text missing on the server gives "Disk error"', async () => {
+  const {server, browser} = shared;
   server.hide('/sample/INSTRUCT.TXT');
   const page = await web.openShell(browser.browser, server.url('/sample/index.html'));
-  for (const [i, key] of ['ArrowUp', 'Enter', 'Enter'].entries()) {
-    await page.keyboard.press(key);
-    const keys = ['ArrowUp', 'Enter', 'Enter'].slice(0, i + 1);
-    await web.expectScreen(page, web.referenceScreen(keys, {disk: emptyDisk}), `after ${keys.join(' ')}`);
-  }
+  await web.doSteps(page, ['ArrowUp', 'Enter', 'Enter'], {disk: emptyDisk});
   await web.closePage(page);
 });
 
 test('Esc leaves a text that never comes, and the fetch is given up', async () => {
+  const {server, browser} = shared;
   server.hold('/sample/INSTRUCT.TXT');
   const page = await web.openShell(browser.browser, server.url('/sample/index.html'));
   await page.keyboard.press('ArrowUp');

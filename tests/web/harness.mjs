@@ -35,10 +35,6 @@ const Types = {
   '.wasm': 'application/wasm',
 };
 
-// A static server on loopback: /sample/ serves the sample disk's page, /two-items/ the
-// disk of two items. A path given to hide() answers 404, as a file missing on the
-// server does; one given to hold() is never answered. Answers are compressed for a
-// browser that takes gzip, as a web server's are.
 // The server and the browser that the tests of one file share: started before the
 // first test and stopped after the last.
 export function serverAndBrowser() {
@@ -54,12 +50,15 @@ export function serverAndBrowser() {
   return shared;
 }
 
+// A static server on loopback: /sample/ serves the sample disk's page, /two-items/ the
+// disk of two items. A path given to hide() answers 404, as a file missing on the
+// server does; one given to hold() is never answered. Answers are compressed for a
+// browser that takes gzip, as a web server's are.
 export async function startServer() {
   const folders = {sample: Site, 'two-items': TwoItemsSite};
-  const hidden = new Set(), held = new Set(), requested = [], waiting = new Set();
+  const hidden = new Set(), held = new Set(), waiting = new Set();
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
-    requested.push(url.pathname);
     if (held.has(url.pathname)) {
       waiting.add(request);
       request.on('close', () => waiting.delete(request));
@@ -90,7 +89,6 @@ export async function startServer() {
     url: pathname => base + pathname,
     hide: pathname => hidden.add(pathname),
     hold: pathname => held.add(pathname),
-    requested: pathname => requested.includes(pathname),
     waiting: () => waiting.size,
     close: () => new Promise(resolve => {
       server.closeAllConnections();
@@ -309,12 +307,13 @@ export async function doStep(page, step) {
 }
 
 // Takes each step once the screen shows what the one before did, as the headless
-// machine shows it after the same steps: the viewer drops keys typed ahead.
-export async function doSteps(page, steps, {done = []} = {}) {
+// machine shows it after the same steps (done before them, on the disk and printer
+// that the rest of the options give referenceScreen): the viewer drops keys typed ahead.
+export async function doSteps(page, steps, {done = [], ...reference} = {}) {
   for (let i = 0; i < steps.length; ++i) {
     await doStep(page, steps[i]);
     const taken = [...done, ...steps.slice(0, i + 1)];
-    await expectScreen(page, referenceScreen(taken), `after ${taken.join(' ')}`);
+    await expectScreen(page, referenceScreen(taken, reference), `after ${taken.join(' ')}`);
   }
 }
 

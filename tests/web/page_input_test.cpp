@@ -13,12 +13,15 @@
 #include "platform/input_queue.h"
 #include "platform/memory.h"
 #include "platform/web/page_input.h"
+#include "tests/support/bios_keyboard.h"
 #include "tests/support/named_case.h"
 
 namespace {
 
 using namespace platform;
 using namespace platform::web;
+using testing_support::DeliverInputOnce;
+using testing_support::KeysInTheBiosBuffer;
 using testing_support::PrintTo;
 
 struct KeyCase {
@@ -88,24 +91,6 @@ protected:
         InitInputQueue();
     }
 
-    static void Step()
-    {
-        bool handedOver = false;
-        DeliverInput(handedOver);
-    }
-
-    static std::vector<uint16_t> KeysInTheBiosBuffer()
-    {
-        std::vector<uint16_t> keys;
-        while (!KeyBufferEmpty()) {
-            Registers r{};
-            r.AH = 0x00;
-            Interrupt(0x16, r);
-            keys.push_back(r.AX);
-        }
-        return keys;
-    }
-
     static PageInput Pointer(int buttons, int column, int row)
     {
         PageInput input;
@@ -117,30 +102,29 @@ protected:
     }
 };
 
-TEST_F(PageInputs, APointerPressReachesTheDriverAtItsCell)
+struct PointerCase {
+    const char* Name;
+    int Buttons, Column, Row;  // as the page reports them
+    int DriverButtons, DriverColumn, DriverRow;
+};
+
+class PagePointer : public PageInputs, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(PagePointer, ReachesTheDriver)
 {
-    TakePageInput(Pointer(1, 40, 12));
-    Step();
-    EXPECT_EQ(MouseDriver.Buttons, 1);
-    EXPECT_EQ(MouseDriver.X, MouseUnitsOfCell(40));
-    EXPECT_EQ(MouseDriver.Y, MouseUnitsOfCell(12));
+    const PointerCase& c = GetParam();
+    TakePageInput(Pointer(c.Buttons, c.Column, c.Row));
+    DeliverInputOnce();
+    EXPECT_EQ(MouseDriver.Buttons, c.DriverButtons);
+    EXPECT_EQ(MouseDriver.X, MouseUnitsOfCell(c.DriverColumn));
+    EXPECT_EQ(MouseDriver.Y, MouseUnitsOfCell(c.DriverRow));
 }
 
-TEST_F(PageInputs, APointerBeyondTheScreenIsAtItsEdge)
-{
-    TakePageInput(Pointer(2, 95, -3));
-    Step();
-    EXPECT_EQ(MouseDriver.Buttons, 2);
-    EXPECT_EQ(MouseDriver.X, MouseUnitsOfCell(80));
-    EXPECT_EQ(MouseDriver.Y, MouseUnitsOfCell(1));
-}
-
-TEST_F(PageInputs, OnlyTheDriversThreeButtonsCount)
-{
-    TakePageInput(Pointer(1 | 8 | 16, 1, 1));
-    Step();
-    EXPECT_EQ(MouseDriver.Buttons, 1);
-}
+INSTANTIATE_TEST_SUITE_P(Pointers, PagePointer,
+                         ::testing::Values(PointerCase{"APressIsAtItsCell", 1, 40, 12, 1, 40, 12},
+                                           PointerCase{"BeyondTheScreenIsAtItsEdge", 2, 95, -3, 2, 80, 1},
+                                           PointerCase{"OnlyTheDriversThreeButtonsCount", 1 | 8 | 16, 1, 1, 1, 1, 1}),
+                         testing_support::CaseName());
 
 TEST_F(PageInputs, WheelStepsAreUpAndDownKeys)
 {
@@ -151,7 +135,7 @@ TEST_F(PageInputs, WheelStepsAreUpAndDownKeys)
     towards.Steps = 1;
     TakePageInput(away);
     TakePageInput(towards);
-    Step();
+    DeliverInputOnce();
     EXPECT_EQ(KeysInTheBiosBuffer(), (std::vector<uint16_t>{0x4800, 0x4800, 0x5000}));
 }
 
@@ -162,7 +146,7 @@ TEST_F(PageInputs, KeysKeepTheirShiftFlags)
     key.Code = 0x2E03;
     key.ShiftFlags = CtrlFlag;
     TakePageInput(key);
-    Step();
+    DeliverInputOnce();
     EXPECT_EQ(PeekByte(BiosDataSegment, KeyboardFlagsOffset) & CtrlFlag, 0) << "not before the key is read";
     EXPECT_EQ(KeysInTheBiosBuffer(), (std::vector<uint16_t>{0x2E03}));
     EXPECT_EQ(PeekByte(BiosDataSegment, KeyboardFlagsOffset) & CtrlFlag, CtrlFlag);

@@ -3,7 +3,7 @@
 // with its printer off line is a printer that is not ready, as a missing file is.
 
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {before, test} from 'node:test';
 
 import * as web from './harness.mjs';
 
@@ -12,20 +12,25 @@ const Printed = [...Viewer, 'F5', 'Enter'];
 // For the headless machine: a printer that is not ready.
 const NoPrinter = '/nonexistent/vrshell-lpt1';
 
-let server, browser, printout;
-before(async () => {
-  server = await web.startServer();
-  browser = await web.launchBrowser();
+const shared = web.serverAndBrowser();
+let printout;
+before(() => {
   printout = web.referencePrintout(Printed);
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
 });
 
 async function openViewer() {
-  const page = await web.openShell(browser.browser, server.url('/sample/index.html'));
+  const page = await web.openShell(shared.browser.browser, shared.server.url('/sample/index.html'));
   await web.doSteps(page, Viewer);
+  return page;
+}
+
+// The viewer's F5 on a page with its printer off line, once the shell asks.
+async function askedWithThePrinterOffLine() {
+  const page = await openViewer();
+  await page.evaluate(() => document.getElementById('screen').dataset.printer = 'offline');
+  await page.keyboard.press('F5');
+  await page.keyboard.press('Enter');
+  await web.expectScreen(page, web.referenceScreen(Printed, {printer: NoPrinter}), 'the printer\'s question');
   return page;
 }
 
@@ -65,11 +70,7 @@ test('Esc at "Get printer ready." prints nothing; the next printout is whole', a
 });
 
 test('a printer off line asks "Try again?", and Y once it is back prints the whole text', async () => {
-  const page = await openViewer();
-  await page.evaluate(() => document.getElementById('screen').dataset.printer = 'offline');
-  await page.keyboard.press('F5');
-  await page.keyboard.press('Enter');
-  await web.expectScreen(page, web.referenceScreen(Printed, {printer: NoPrinter}), 'the printer\'s question');
+  const page = await askedWithThePrinterOffLine();
   const question = await web.shownCells(page);
   assert.ok([...Array(web.Rows).keys()].some(row => web.rowText(question, row + 1).includes('Try again?')));
   await page.evaluate(() => delete document.getElementById('screen').dataset.printer);
@@ -80,14 +81,10 @@ test('a printer off line asks "Try again?", and Y once it is back prints the who
 });
 
 test('N at "Try again?" stops the printout: the page gets nothing, and the fault is told as the shell ends', async () => {
-  const page = await openViewer();
-  // The shell's standard error is the console's.
+  const page = await askedWithThePrinterOffLine();
+  // The shell's standard error is the console's; it tells the fault as the shell ends.
   const errors = [];
   page.on('console', message => errors.push(message.text()));
-  await page.evaluate(() => document.getElementById('screen').dataset.printer = 'offline');
-  await page.keyboard.press('F5');
-  await page.keyboard.press('Enter');
-  await web.expectScreen(page, web.referenceScreen(Printed, {printer: NoPrinter}), 'the printer\'s question');
   await page.keyboard.press('n');
   await web.expectScreen(page, web.referenceScreen([...Printed, 'n'], {printer: NoPrinter}), 'the viewer again');
   assert.deepEqual(await printouts(page), []);

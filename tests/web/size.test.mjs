@@ -16,8 +16,7 @@ test('vrshell.js and vrshell.wasm compressed stay under 300 KB', () => {
   for (const name of ['vrshell.js', 'vrshell.wasm']) {
     const bytes = fs.readFileSync(path.join(web.Site, name));
     const gzip = zlib.gzipSync(bytes, {level: 9}).length;
-    const brotli = zlib.brotliCompressSync(bytes).length;
-    console.log(`${name}: ${bytes.length} bytes, ${gzip} with gzip, ${brotli} with brotli`);
+    console.log(`${name}: ${bytes.length} bytes, ${gzip} with gzip`);
     gzipped += gzip;
   }
   assert.ok(gzipped < Limit, `${gzipped} bytes with gzip`);
