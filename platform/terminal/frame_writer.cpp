@@ -10,27 +10,6 @@ namespace platform::terminal {
 
 namespace {
 
-// Each ASCII character once: the one-byte glyphs of the alternate character set.
-constexpr std::array<char, 128> AsciiChars = [] {
-    std::array<char, 128> chars{};
-    for (size_t c = 0; c < chars.size(); ++c) chars[c] = static_cast<char>(c);
-    return chars;
-}();
-
-uint16_t BlankWord(uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ' '); }
-
-// The attribute of the blanks (spaces) that occur most on the screen; black where none.
-uint8_t MostFrequentBlank(const uint16_t* cells)
-{
-    int counts[256] = {};
-    for (int i = 0; i < ScreenCells; ++i)
-        if ((cells[i] & 0xFF) == ' ') ++counts[cells[i] >> 8];
-    int best = 0;
-    for (int attr = 0; attr < 256; ++attr)
-        if (counts[attr] > counts[best]) best = attr;
-    return static_cast<uint8_t>(best);
-}
-
 // Where an erase leaves the terminal's own colours, the blanks around a centred screen
 // are written one by one, in the black that is current.
 void PaintSurroundings(std::string& out, Frame& shown, const FrameSettings& settings)
@@ -62,7 +41,7 @@ bool ClearTerminal(std::string& out, Frame& shown, const FrameSettings& settings
 {
     const TerminalStrings& t = settings.Strings;
     bool fills = settings.Columns == ScreenColumns && settings.Rows == ScreenRows;
-    uint8_t clear = CanErase(settings) && fills ? MostFrequentBlank(cells) : 0x00;
+    uint8_t clear = CanErase(settings) && fills ? MostFrequentBlank(cells, 0, ScreenCells - 1) : 0x00;
     shown.SgrAttr = -1;
     SetRendition(out, shown, settings, clear);
     if (DrawsLines(settings)) SetLineSet(out, shown, settings, false);
@@ -70,8 +49,7 @@ bool ClearTerminal(std::string& out, Frame& shown, const FrameSettings& settings
     bool set = shown.Scroll.Top >= 0 && (shown.Scroll.Top != whole.Top || shown.Scroll.Bottom != whole.Bottom);
     if (set && t.ScrollMargins.Present) out += Expand(t.ScrollMargins, whole.Top, whole.Bottom);
     shown.Scroll = whole;
-    std::string erase =
-        !t.ClearScreen.empty() || t.EraseBelow.empty() || t.Home.empty() ? t.ClearScreen : t.Home + t.EraseBelow;
+    std::string erase = ScreenErase(t);
     if (erase.empty()) {
         // A terminal that cannot erase has every cell written.
         shown.CursorRow = shown.CursorColumn = -1;
@@ -98,9 +76,8 @@ void PaintRows(std::string& out, Frame& shown, const FrameSettings& settings, co
 // The rows painted after a scroll of the band, where that is shorter than the rows
 // alone.
 void TryScroll(std::string& rows, Frame& painted, const Frame& shown, const FrameSettings& settings,
-               const uint16_t* cells, const std::array<bool, ScreenRows>& known, bool sideMargins)
+               const uint16_t* cells, const std::array<bool, ScreenRows>& known, const BandScroll& band)
 {
-    BandScroll band = BestScroll(shown, settings, cells, sideMargins);
     if (band.SavedCells < MinimumSavedCells) return;
     Frame scrolled = shown;
     std::string withScroll;
@@ -112,6 +89,16 @@ void TryScroll(std::string& rows, Frame& painted, const Frame& shown, const Fram
         rows = std::move(withScroll);
         painted = scrolled;
     }
+}
+
+// Where the settings keep the terminal's character for the cell's line; null for a
+// cell that is no line or is drawn without the alternate character set.
+const char* LineCharIn(uint8_t ch, uint8_t attr, const FrameSettings& settings)
+{
+    char name = LineDrawingName(ch);
+    if (name == 0 || !DrawsLines(settings)) return nullptr;
+    if (settings.Colours == ColourMode::Monochrome && MonochromeInvisible(attr)) return nullptr;
+    return &settings.Strings.LineChars[static_cast<size_t>(name)];
 }
 
 bool OnScreen(int row, int column) { return row >= 0 && row < ScreenRows && column >= 0 && column < ScreenColumns; }
@@ -156,22 +143,16 @@ bool DrawsLines(const FrameSettings& settings)
 
 char LineCharOf(uint8_t ch, uint8_t attr, const FrameSettings& settings)
 {
-    char name = LineDrawingName(ch);
-    if (name == 0 || !DrawsLines(settings)) return 0;
-    if (settings.Colours == ColourMode::Monochrome && MonochromeInvisible(attr)) return 0;
-    return settings.Strings.LineChars[static_cast<size_t>(name)];
+    const char* line = LineCharIn(ch, attr, settings);
+    return line != nullptr ? *line : 0;
 }
 
 std::string_view GlyphOf(uint8_t ch, uint8_t attr, const FrameSettings& settings)
 {
     if (settings.Colours == ColourMode::Monochrome && MonochromeInvisible(attr)) return " ";
-    if (char line = LineCharOf(ch, attr, settings)) return std::string_view(&AsciiChars[static_cast<size_t>(line)], 1);
+    const char* line = LineCharIn(ch, attr, settings);
+    if (line != nullptr && *line != 0) return std::string_view(line, 1);
     return GlyphBytes(ch, settings.Utf8);
-}
-
-std::string CellGlyph(uint8_t ch, uint8_t attr, const FrameSettings& settings)
-{
-    return std::string(GlyphOf(ch, attr, settings));
 }
 
 bool CanErase(const FrameSettings& settings)
@@ -219,8 +200,9 @@ std::string RenderFrame(Frame& shown, const FrameSettings& settings, const uint1
     PaintRows(rows, painted, settings, cells, known);
     // A scroll that leaves enough rows right is sent where it makes the frame shorter.
     if (shown.Valid && CanScroll(settings)) {
-        TryScroll(rows, painted, shown, settings, cells, known, false);
-        if (settings.SideMargins) TryScroll(rows, painted, shown, settings, cells, known, true);
+        BestBands best = BestScrolls(shown, settings, cells);
+        TryScroll(rows, painted, shown, settings, cells, known, best.WholeWidth);
+        TryScroll(rows, painted, shown, settings, cells, known, best.BetweenSideMargins);
     }
     out += rows;
     shown = painted;

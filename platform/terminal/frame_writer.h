@@ -63,8 +63,7 @@ char LineCharOf(uint8_t ch, uint8_t attr, const FrameSettings& settings);
 
 // The bytes that show a cell's character in the attribute: its glyph (in the alternate
 // character set where LineCharOf says so), or a blank where the monochrome adapter
-// shows nothing.
-std::string CellGlyph(uint8_t ch, uint8_t attr, const FrameSettings& settings);
+// shows nothing. They stay valid as long as the settings do.
 std::string_view GlyphOf(uint8_t ch, uint8_t attr, const FrameSettings& settings);
 
 // The alternate character set after the bytes: the last of its strings in them

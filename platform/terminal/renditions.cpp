@@ -41,11 +41,6 @@ bool ModesOn(uint8_t modes, const TerminalStrings& t, std::string& out)
     return true;
 }
 
-bool Same(const Rendition& a, const Rendition& b)
-{
-    return a.Modes == b.Modes && a.Foreground == b.Foreground && a.Background == b.Background;
-}
-
 std::string Whole(const Rendition& to, ColourMode colours, const TerminalStrings& t)
 {
     return t.Attributes[to.Modes] + ColourCode(to.Foreground, true, colours, t) +
@@ -54,7 +49,10 @@ std::string Whole(const Rendition& to, ColourMode colours, const TerminalStrings
 
 }  // namespace
 
-int AnsiColour(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
+bool SameRendition(const Rendition& a, const Rendition& b)
+{
+    return a.Modes == b.Modes && a.Foreground == b.Foreground && a.Background == b.Background;
+}
 
 bool MonochromeInvisible(uint8_t attr) { return (attr & 0x77) == 0x00; }
 
@@ -89,7 +87,7 @@ Rendition RenditionOf(int attr, ColourMode colours)
 std::string SgrChange(const Rendition& from, const Rendition& to, ColourMode colours, const TerminalStrings& t)
 {
     if (from.Attr < 0) return Whole(to, colours, t);
-    if (Same(from, to)) return {};
+    if (SameRendition(from, to)) return {};
     std::string whole = Whole(to, colours, t);
     // Attributes can be added to what shows; taking one away takes a reset, which
     // takes the colours too.

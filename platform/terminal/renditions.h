@@ -20,15 +20,15 @@ struct Rendition {
     int Foreground = -1, Background = -1;
 };
 
-// PC colours in ANSI's order (red 1, blue 4), brightness kept in bit 3.
-int AnsiColour(int pc);
-
 // The monochrome adapter: black on black shows nothing, black on light gray is
 // reverse video, blue on black is underlined; the intensity bit is bold. With 8
 // colours bright foregrounds are bold and bright backgrounds dimmed; with 16 and more
 // bit 7 shows as a bright background (a VGA with blinking switched off).
 Rendition RenditionOf(int attr, ColourMode colours);
 bool MonochromeInvisible(uint8_t attr);
+// Whether the two show alike: the same attributes and colours, whatever attribute
+// each stands for.
+bool SameRendition(const Rendition& a, const Rendition& b);
 
 // The shortest bytes that turn one rendition into the other: nothing, what changes,
 // or everything after a reset. From an unknown rendition: the reset and everything.

@@ -162,8 +162,7 @@ void ChooseLayers(RowSearch& s)
     for (int c = 0; c < ScreenColumns; ++c) blanks[static_cast<size_t>(s.AttrIndex[c])] += s.Blank[c];
     for (int i = 0; i < s.Colours; ++i) {
         const Rendition& r = s.Renditions[static_cast<size_t>(i)];
-        bool isBlack = r.Foreground == black.Foreground && r.Background == black.Background && r.Modes == black.Modes;
-        if (!reachesEdge && !isBlack) blanks[static_cast<size_t>(i)] = 0;
+        if (!reachesEdge && !SameRendition(r, black)) blanks[static_cast<size_t>(i)] = 0;
     }
     while (s.LayerRendition.size() < MaxLayers) {
         auto most = std::max_element(blanks.begin(), blanks.end());

@@ -9,21 +9,6 @@ namespace {
 
 using RowCells = std::array<uint16_t, ScreenColumns>;
 
-uint16_t BlankWord(uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ' '); }
-
-// The attribute of the blanks (spaces) that occur most among the columns Left to
-// Right of the row; black where there are none.
-uint8_t MostFrequentBlank(const uint16_t* row, int left, int right)
-{
-    int counts[256] = {};
-    for (int c = left; c <= right; ++c)
-        if ((row[c] & 0xFF) == ' ') ++counts[row[c] >> 8];
-    int best = 0;
-    for (int attr = 0; attr < 256; ++attr)
-        if (counts[attr] > counts[best]) best = attr;
-    return static_cast<uint8_t>(best);
-}
-
 // What a scroll brings in at the band's edge: blanks in the background of the SGR sent
 // before it. Black where a full-width scroll reaches the black beside a centred
 // screen; else the blank the new row shows most, so that those blanks need no writing.
@@ -137,6 +122,19 @@ void MoveCells(Frame& shown, const BandScroll& band, uint8_t fill)
 
 }  // namespace
 
+uint16_t BlankWord(uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ' '); }
+
+uint8_t MostFrequentBlank(const uint16_t* cells, int first, int last)
+{
+    int counts[256] = {};
+    for (int i = first; i <= last; ++i)
+        if ((cells[i] & 0xFF) == ' ') ++counts[cells[i] >> 8];
+    int best = 0;
+    for (int attr = 0; attr < 256; ++attr)
+        if (counts[attr] > counts[best]) best = attr;
+    return static_cast<uint8_t>(best);
+}
+
 // A full-width scroll brings in a row whose cells beside the screen would take the
 // terminal's own colours where an erase does not use ours.
 bool CanScroll(const FrameSettings& settings)
@@ -144,20 +142,19 @@ bool CanScroll(const FrameSettings& settings)
     return settings.Strings.ScrollMargins.Present && (settings.BackColourErase || settings.Columns <= ScreenColumns);
 }
 
-// The band whose scroll leaves the fewest cells to write: over the whole width, or
-// over the columns up to or from one column, between side margins.
-BandScroll BestScroll(const Frame& shown, const FrameSettings& settings, const uint16_t* cells, bool sideMargins)
+// The bands whose scroll leaves the fewest cells to write: over the whole width, and
+// over the columns up to or from one column, between side margins. Both are found in
+// the one table of what each row gains.
+BestBands BestScrolls(const Frame& shown, const FrameSettings& settings, const uint16_t* cells)
 {
-    BandScroll best;
+    BestBands best;
     Gains g = GainsOf(shown, settings, cells);
     if (g.Most < MinimumSavedCells) return best;
-    if (!sideMargins) {
-        BestBand(g, settings, 0, ScreenColumns - 1, best);
-        return best;
-    }
+    BestBand(g, settings, 0, ScreenColumns - 1, best.WholeWidth);
+    if (!settings.SideMargins) return best;
     for (int edge = 1; edge < ScreenColumns; ++edge) {
-        BestBand(g, settings, 0, edge - 1, best);
-        BestBand(g, settings, edge, ScreenColumns - 1, best);
+        BestBand(g, settings, 0, edge - 1, best.BetweenSideMargins);
+        BestBand(g, settings, edge, ScreenColumns - 1, best.BetweenSideMargins);
     }
     return best;
 }

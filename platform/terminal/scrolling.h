@@ -11,6 +11,12 @@
 
 namespace platform::terminal {
 
+// A blank (space) in the attribute, as in video memory.
+uint16_t BlankWord(uint8_t attr);
+// The attribute of the blanks that occur most among the cells first to last; black
+// where there are none.
+uint8_t MostFrequentBlank(const uint16_t* cells, int first, int last);
+
 // A move of rows Top to Bottom by one row; Up: each row takes the one below it. Only
 // the columns Left to Right move where the terminal has side margins; elsewhere the
 // whole width does.
@@ -26,9 +32,13 @@ struct BandScroll {
 constexpr int MinimumSavedCells = 40;
 
 bool CanScroll(const FrameSettings& settings);
-// The band whose scroll leaves the most cells right, over the whole width or, with
-// sideMargins, between side margins; SavedCells 0 where none does.
-BandScroll BestScroll(const Frame& shown, const FrameSettings& settings, const uint16_t* cells, bool sideMargins);
+
+// The bands whose scroll leaves the most cells right: over the whole width and, where
+// the terminal has side margins, between them; SavedCells 0 where none does.
+struct BestBands {
+    BandScroll WholeWidth, BetweenSideMargins;
+};
+BestBands BestScrolls(const Frame& shown, const FrameSettings& settings, const uint16_t* cells);
 // Scrolls the band on the terminal and in the frame; answers the row scrolled in.
 int ScrollBand(std::string& out, Frame& shown, const FrameSettings& settings, const uint16_t* cells,
                const BandScroll& band);

@@ -154,10 +154,7 @@ void ReadAttributes(TerminalStrings& t)
     std::string sgr = StringCap("sgr");
     for (int modes = 0; modes < 8; ++modes) {
         bool bold = modes & AttributeBold, underline = modes & AttributeUnderline, reverse = modes & AttributeReverse;
-        std::string own = t.AttributesOff;
-        if (bold) own += t.BoldOn;
-        if (underline) own += t.UnderlineOn;
-        if (reverse) own += t.ReverseOn;
+        std::string own = OwnAttributes(t, modes);
         std::string fromSgr;
         if (!sgr.empty()) fromSgr = AsSent(tiparm(sgr.c_str(), 0, underline, reverse, 0, 0, bold, 0, 0, 0));
         std::string& s = t.Attributes[static_cast<size_t>(modes)];

@@ -108,13 +108,6 @@ std::string SetUpBytes()
     return setUp;
 }
 
-// The whole screen blank, in the rendition that is set.
-std::string ScreenErase()
-{
-    const TerminalStrings& t = Caps.Strings;
-    return !t.ClearScreen.empty() || t.EraseBelow.empty() || t.Home.empty() ? t.ClearScreen : t.Home + t.EraseBelow;
-}
-
 // No mouse reports, the terminal's own colours and characters, the cursor, the margins
 // of the whole screen, line wrap and the keypad as a shell expects them; blank, as the
 // PC's screen is left (where the terminal has no second screen, or, as GNU screen may,
@@ -128,7 +121,7 @@ void BuildRestoreBytes()
     if (t.ScrollMargins.Present) restore += Expand(t.ScrollMargins, 0, Settings.Rows - 1);
     if (Settings.SideMargins) restore += t.ClearSideMargins;
     restore += t.AutoWrapOn + t.KeypadOff;
-    restore += ScreenErase() + t.AltScreenOff;
+    restore += ScreenErase(t) + t.AltScreenOff;
     // The Linux console keeps bell settings after we end.
     if (Caps.LinuxConsole) restore += std::string(LinuxToneDefault) + LinuxToneLengthDefault;
     RestoreBuffer& next = RestoreBuffers[1 - RestoreShown];
@@ -369,7 +362,7 @@ CursorState ScreenCursor()
 std::string NoticeFrame()
 {
     const TerminalStrings& t = Caps.Strings;
-    std::string out = t.AttributesOff + t.CursorHidden + ScreenErase();
+    std::string out = t.AttributesOff + t.CursorHidden + ScreenErase(t);
     std::vector<NoticeRow> rows = SizeNotice(Settings.Columns, Settings.Rows);
     for (const NoticeRow& row : rows) out += Expand(t.Move, row.Row, row.Column) + row.Text;
     if (!rows.empty()) out += Expand(t.Move, rows.front().Row, rows.front().Column);
@@ -473,7 +466,7 @@ void HostStart()
     BuildRestoreBytes();
     MachineSetup setup;
     setup.Display = Adapter::Vga;
-    setup.VideoMode = Caps.Colours > 0 ? 3 : 7;
+    setup.VideoMode = Caps.Colours > 0 ? ColorTextMode : MonoTextMode;
     setup.MouseDriver = Caps.Mouse;
     ResetMachine(setup);
     InitInputQueue();

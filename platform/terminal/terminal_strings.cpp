@@ -66,6 +66,22 @@ std::array<char, 128> LineCharsOf(std::string_view acsc)
     return chars;
 }
 
+std::string OwnAttributes(const TerminalStrings& t, int modes)
+{
+    std::string s = t.AttributesOff;
+    if (modes & AttributeBold) s += t.BoldOn;
+    if (modes & AttributeUnderline) s += t.UnderlineOn;
+    if (modes & AttributeReverse) s += t.ReverseOn;
+    return s;
+}
+
+std::string ScreenErase(const TerminalStrings& t)
+{
+    return !t.ClearScreen.empty() || t.EraseBelow.empty() || t.Home.empty() ? t.ClearScreen : t.Home + t.EraseBelow;
+}
+
+int AnsiColour(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
+
 TerminalStrings AnsiTerminalStrings()
 {
     TerminalStrings t;
@@ -90,19 +106,12 @@ TerminalStrings AnsiTerminalStrings()
     t.BoldOn = "\x1b[1m";
     t.UnderlineOn = "\x1b[4m";
     t.ReverseOn = "\x1b[7m";
-    for (int modes = 0; modes < 8; ++modes) {
-        std::string& s = t.Attributes[static_cast<size_t>(modes)];
-        s = t.AttributesOff;
-        if (modes & AttributeBold) s += t.BoldOn;
-        if (modes & AttributeUnderline) s += t.UnderlineOn;
-        if (modes & AttributeReverse) s += t.ReverseOn;
-    }
+    for (int modes = 0; modes < 8; ++modes) t.Attributes[static_cast<size_t>(modes)] = OwnAttributes(t, modes);
     // ANSI numbers the colours red 1, blue 4: the PC's blue is ANSI's 4.
     t.Colours = 8;
     for (int pc = 0; pc < 8; ++pc) {
-        int ansi = (pc & 2) | (pc & 1) << 2 | (pc & 4) >> 2;
-        t.Foreground[static_cast<size_t>(pc)] = "\x1b[3" + std::to_string(ansi) + "m";
-        t.Background[static_cast<size_t>(pc)] = "\x1b[4" + std::to_string(ansi) + "m";
+        t.Foreground[static_cast<size_t>(pc)] = "\x1b[3" + std::to_string(AnsiColour(pc)) + "m";
+        t.Background[static_cast<size_t>(pc)] = "\x1b[4" + std::to_string(AnsiColour(pc)) + "m";
     }
     return t;
 }

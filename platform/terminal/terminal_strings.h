@@ -75,6 +75,17 @@ struct TerminalStrings {
 
 constexpr uint8_t AttributeBold = 1, AttributeUnderline = 2, AttributeReverse = 4;
 
+// Exactly the attributes of the index from anything: sgr0 followed by each
+// attribute's own string.
+std::string OwnAttributes(const TerminalStrings& t, int modes);
+
+// The whole screen blank, in the rendition that is set: clear, or else home and ed;
+// empty where the terminal has neither.
+std::string ScreenErase(const TerminalStrings& t);
+
+// PC colours in ANSI's order (red 1, blue 4), brightness kept in bit 3.
+int AnsiColour(int pc);
+
 // The terminal's characters by line-drawing name from terminfo's acsc, pairs of a
 // name and the character the terminal draws it for. Only printable characters other
 // than the blank count, so that a line cell is never a control or an erased cell.

@@ -14,6 +14,7 @@
 #include "platform/terminal/frame_writer.h"
 #include "tests/support/named_case.h"
 #include "tests/terminal/emulator.h"
+#include "tests/terminal/frames.h"
 #include "tests/terminal/xterm_strings.h"
 
 // In the mode's own namespace, where the test framework looks for it, so that
@@ -27,12 +28,10 @@ void PrintTo(ColourMode mode, std::ostream* os);
 namespace {
 
 using namespace platform::terminal;
-using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
 using platform::Cp437ToUnicode;
-using testing_support::Emulator;
-using testing_support::PrintTo;
-
-using Screen = std::array<uint16_t, ScreenCells>;
+using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
+using testing_support::Emulator, testing_support::MarginsSet, testing_support::PrintTo, testing_support::Screen;
+using testing_support::ShowingOnly, testing_support::Word;
 
 Screen Filled(uint16_t word)
 {
@@ -40,8 +39,6 @@ Screen Filled(uint16_t word)
     s.fill(word);
     return s;
 }
-
-uint16_t Word(uint8_t ch, uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ch); }
 
 CursorState Hidden() { return CursorState{}; }
 
@@ -130,20 +127,20 @@ TEST(FrameWriter, MonochromeInvisibleCellsAndAsciiStandIns)
 {
     FrameSettings mono;
     mono.Colours = ColourMode::Monochrome;
-    EXPECT_EQ(CellGlyph('A', 0x00, mono), " ");
-    EXPECT_EQ(CellGlyph('A', 0x88, mono), " ");
-    EXPECT_EQ(CellGlyph('A', 0x07, mono), "A");
+    EXPECT_EQ(GlyphOf('A', 0x00, mono), " ");
+    EXPECT_EQ(GlyphOf('A', 0x88, mono), " ");
+    EXPECT_EQ(GlyphOf('A', 0x07, mono), "A");
     FrameSettings ascii;
     ascii.Utf8 = false;
     for (int c = 0; c < 256; ++c) {
-        std::string glyph = CellGlyph(static_cast<uint8_t>(c), 0x07, ascii);
+        std::string_view glyph = GlyphOf(static_cast<uint8_t>(c), 0x07, ascii);
         ASSERT_EQ(glyph.size(), 1u);
         EXPECT_GE(glyph[0], 0x20) << c;
         EXPECT_LT(glyph[0], 0x7F) << c;
     }
-    EXPECT_EQ(CellGlyph(0xCD, 0x07, ascii), "=");
-    EXPECT_EQ(CellGlyph(0xBA, 0x07, ascii), "|");
-    EXPECT_EQ(CellGlyph(0xC9, 0x07, ascii), "+");
+    EXPECT_EQ(GlyphOf(0xCD, 0x07, ascii), "=");
+    EXPECT_EQ(GlyphOf(0xBA, 0x07, ascii), "|");
+    EXPECT_EQ(GlyphOf(0xC9, 0x07, ascii), "+");
 }
 
 // The frame writer's bytes fed to a real terminal emulator show every cell of the
@@ -259,17 +256,6 @@ FrameSettings Scrolling(ColourMode colours = ColourMode::Ansi16)
     return settings;
 }
 
-// How often the bytes set the scroll margins (csr).
-int MarginsSet(const std::string& out)
-{
-    int n = 0;
-    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
-        size_t end = out.find_first_not_of("0123456789;", at + 2);
-        n += end != std::string::npos && out[end] == 'r';
-    }
-    return n;
-}
-
 // Whether the bytes scroll: an index or reverse index, or the region's own scroll.
 bool Scrolls(const std::string& out)
 {
@@ -338,7 +324,6 @@ TEST(FrameWriter, ChangesThatAreNoShiftSendNoScroll)
         EXPECT_FALSE(Scrolls(out)) << c.Name << ": " << out;
     }
 }
-
 
 // The screen in the middle of a larger terminal, with black cells around it.
 void Centre(FrameSettings& settings)
@@ -517,19 +502,6 @@ Screen WithRow(std::string_view text, std::string_view attrs)
         s[5 * ScreenColumns + c] = Word(ch, Lettered(attrs[std::min<size_t>(c, attrs.size() - 1)]));
     }
     return s;
-}
-
-// The terminal shows the first screen with nothing known of its cursor, the rendition
-// of white on blue set and the margins of its whole screen.
-Frame ShowingOnly(const Screen& screen, const FrameSettings& settings)
-{
-    Frame shown;
-    shown.Valid = true;
-    shown.Cells = screen;
-    shown.SgrAttr = 0x1F;
-    shown.CursorShown = 0;
-    shown.Scroll = {0, settings.Rows - 1};
-    return shown;
 }
 
 struct RowCase {

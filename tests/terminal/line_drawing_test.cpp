@@ -17,16 +17,15 @@
 #include "tests/support/line_set.h"
 #include "tests/support/named_case.h"
 #include "tests/terminal/emulator.h"
+#include "tests/terminal/frames.h"
 #include "tests/terminal/xterm_strings.h"
 
 namespace {
 
 using namespace platform::terminal;
 using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
-using testing_support::Emulator;
-using testing_support::PrintTo;
-
-using Screen = std::array<uint16_t, ScreenCells>;
+using testing_support::Emulator, testing_support::PrintTo, testing_support::Screen, testing_support::ShowingOnly;
+using testing_support::Word;
 
 // The acsc strings of Debian's entries: xterm's has no arrows and no block, the Linux
 // console's has both, rxvt's draws the arrows with other letters.
@@ -101,7 +100,7 @@ TEST_P(LineGlyphs, AreTheAlternateSetsCharactersOrTheUsualGlyphs)
 {
     const GlyphCase& c = GetParam();
     FrameSettings settings = LineTerminal(c.Kind, ColourMode::Monochrome, c.Utf8);
-    EXPECT_EQ(CellGlyph(c.Char, c.Attr, settings), c.Bytes);
+    EXPECT_EQ(GlyphOf(c.Char, c.Attr, settings), c.Bytes);
     EXPECT_EQ(LineCharOf(c.Char, c.Attr, settings) != 0, c.InLineSet);
 }
 
@@ -146,8 +145,6 @@ TEST(LineChars, TakeOnlyPrintablePairsOfTheEntry)
     EXPECT_EQ(LineCharsOf("q")['q'], 0);  // a name without its character
 }
 
-uint16_t Word(uint8_t ch, uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ch); }
-
 // Row 5 of white-on-blue blanks holding the characters; the terminal shows the first
 // screen, the cursor at the row's start, white on blue set, the alternate set off.
 Screen WithRow(const std::vector<uint8_t>& chars)
@@ -156,20 +153,6 @@ Screen WithRow(const std::vector<uint8_t>& chars)
     s.fill(Word(' ', 0x1F));
     for (size_t c = 0; c < chars.size(); ++c) s[5 * ScreenColumns + c] = Word(chars[c], 0x1F);
     return s;
-}
-
-Frame ShowingOnly(const Screen& screen, const FrameSettings& settings)
-{
-    Frame shown;
-    shown.Valid = true;
-    shown.Cells = screen;
-    shown.SgrAttr = 0x1F;
-    shown.CursorShown = 0;
-    shown.CursorRow = 5;
-    shown.CursorColumn = 0;
-    shown.LineSet = 0;
-    shown.Scroll = {0, settings.Rows - 1};
-    return shown;
 }
 
 std::vector<uint8_t> Cells(uint8_t ch, int count) { return std::vector<uint8_t>(static_cast<size_t>(count), ch); }
@@ -195,7 +178,7 @@ TEST_P(LineRows, AreTheCheapestWithTheSwitchesCounted)
     FrameSettings settings = LineTerminal(LineKind::Xterm, ColourMode::Ansi16);
     settings.BackColourErase = true;
     Screen before = WithRow(c.Before), after = WithRow(c.After);
-    Frame shown = ShowingOnly(before, settings);
+    Frame shown = ShowingOnly(before, settings, Place{5, 0}, 0);
     EXPECT_EQ(RenderFrame(shown, settings, after.data(), CursorState{}), c.Expected);
     EXPECT_EQ(shown.LineSet, 0);
 }
@@ -214,7 +197,6 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"AnUnchangedLetterBetweenLinesIsMovedOver", {'x', 'A', 'x'}, {0xC4, 'A', 0xC4}, "\x1b(0q\x1b[Cq\x1b(B"},
         RowCase{"ALetterAfterALineIsWrittenWithTheSetOff", {}, {0xC4, 'A'}, "\x1b(0q\x1b(BA"}),
     testing_support::CaseName());
-
 
 // The line characters of the entry, as a string.
 std::string LineCharsIn(const TerminalStrings& t)

@@ -10,17 +10,16 @@
 
 #include "platform/terminal/row_plan.h"
 #include "tests/support/named_case.h"
+#include "tests/terminal/frames.h"
 #include "tests/terminal/xterm_strings.h"
 
 namespace {
 
 using namespace platform::terminal;
 using platform::ScreenColumns, platform::ScreenRows;
-using testing_support::PrintTo;
+using testing_support::PrintTo, testing_support::Word;
 
 using Row = std::array<uint16_t, ScreenColumns>;
-
-uint16_t Word(uint8_t ch, uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ch); }
 
 // Code page 437 text from the first column, blanks after it, all in one attribute.
 Row RowOf(std::string_view text, uint8_t attr = 0x1F)

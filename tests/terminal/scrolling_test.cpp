@@ -11,16 +11,14 @@
 #include "platform/cp437.h"
 #include "platform/terminal/scrolling.h"
 #include "tests/terminal/emulator.h"
+#include "tests/terminal/frames.h"
 #include "tests/terminal/xterm_strings.h"
 
 namespace {
 
 using namespace platform::terminal;
-using platform::ScreenCells, platform::ScreenColumns, platform::ScreenRows;
-
-using Screen = std::array<uint16_t, ScreenCells>;
-
-uint16_t Word(uint8_t ch, uint8_t attr) { return static_cast<uint16_t>(attr << 8 | ch); }
+using platform::ScreenColumns, platform::ScreenRows;
+using testing_support::MarginsSet, testing_support::Screen, testing_support::Word;
 
 // Text lines from the given one on rows 3 to 21, columns 0 to 76, a bar of its own
 // at column 78 that does not move, and fixed rows above and below.
@@ -49,17 +47,6 @@ FrameSettings Settings()
     FrameSettings settings = testing_support::XtermSettings(ColourMode::Ansi16);
     settings.BackColourErase = true;
     return settings;
-}
-
-// How often the bytes set the scroll margins (csr).
-int MarginsSet(const std::string& out)
-{
-    int n = 0;
-    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
-        size_t end = out.find_first_not_of("0123456789;", at + 2);
-        n += end != std::string::npos && end > at + 2 && out[end] == 'r';
-    }
-    return n;
 }
 
 bool Has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
@@ -153,7 +140,6 @@ TEST(Scrolling, NeedsMarginsAndBlanksInOurColours)
     settings.Columns = 100;
     EXPECT_FALSE(CanScroll(settings));
 }
-
 
 // With side margins only the text's columns move: the bar beside them needs no cell,
 // the margins are cleared after the scroll, and the terminal shows every line.
