@@ -13,7 +13,11 @@
 //       CR LF line ends) and the items' text files, all but the launcher taken from
 //       beside the description. The start script's lines from "# >>> the launcher"
 //       to "# <<< the launcher" ("rem" in a batch file), where it finds the launcher,
-//       are replaced by lines that run the launcher beside it and no other.
+//       are replaced by lines that run the launcher beside it and no other;
+//   disk_description web DESCRIPTION PAGE FOLDER
+//       checks it and fills the folder with the web page's files beside its program:
+//       PAGE as index.html, titled with the game's name where it says
+//       @WEB_PAGE_TITLE@, and the items' texts taken from beside the description.
 //
 // The format: UTF-8 text, one "key: value" a line; blank lines and lines whose first
 // character other than a blank is # are skipped; blanks and tabs around a key and a
@@ -655,6 +659,39 @@ void AddStartScript(Description& d, const DiskSystem& system, const fs::path& be
                std::string(system.Script) + ")");
 }
 
+// The items' texts, found beside the description, under the names it gives them.
+void AddItemTexts(Description& d, std::vector<Shipped>& files)
+{
+    const fs::path beside = fs::absolute(d.Path).parent_path();
+    for (const DescribedItem& item : d.Items) {
+        if (item.File == "!") continue;
+        if (std::optional<fs::path> text = FindBeside(beside, item.File))
+            files.push_back({*text, item.File, "", false});
+        else
+            Report(d, item.Line,
+                   "the item's file " + item.File + " is not in " + platform::VisibleText(beside.string()));
+    }
+}
+
+// Fills the folder with the files, unless a rule was broken; what is the folder's name
+// in the message that tells it is ready.
+int ShipInto(const Description& d, const fs::path& folder, const std::vector<Shipped>& files, std::string_view what)
+{
+    if (d.Errors > 0) return 1;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        std::cerr << platform::VisibleText(folder.string()) << ": error: cannot be made: " << error.message() << '\n';
+        return 1;
+    }
+    for (const Shipped& file : files)
+        if (!AlreadyThere(folder, file) && !WriteInto(folder, file)) return 1;
+    std::cout << "The " << what << " is ready in " << platform::VisibleText(folder.string()) << ":";
+    for (const Shipped& file : files) std::cout << ' ' << file.Name;
+    std::cout << '\n';
+    return 0;
+}
+
 int Assemble(Description& d, const DiskSystem& system, const fs::path& launcher, const fs::path& folder)
 {
     const fs::path beside = fs::absolute(d.Path).parent_path();
@@ -664,28 +701,42 @@ int Assemble(Description& d, const DiskSystem& system, const fs::path& launcher,
     else
         Report(d, 0, "the launcher " + platform::VisibleText(launcher.string()) + " is missing; build it first");
     AddStartScript(d, system, beside, files);
-    for (const DescribedItem& item : d.Items) {
-        if (item.File == "!") continue;
-        if (std::optional<fs::path> text = FindBeside(beside, item.File))
-            files.push_back({*text, item.File, "", false});
-        else
-            Report(d, item.Line,
-                   "the item's file " + item.File + " is not in " + platform::VisibleText(beside.string()));
-    }
-    if (d.Errors > 0) return 1;
+    AddItemTexts(d, files);
+    return ShipInto(d, folder, files, "disk");
+}
 
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        std::cerr << platform::VisibleText(folder.string()) << ": error: cannot be made: " << error.message() << '\n';
-        return 1;
+// The game's name as HTML text.
+std::string HtmlText(std::string_view cp437)
+{
+    std::string html;
+    for (char c : Shown(cp437)) {
+        if (c == '&')
+            html += "&amp;";
+        else if (c == '<')
+            html += "&lt;";
+        else
+            html += c;
     }
-    for (const Shipped& file : files)
-        if (!AlreadyThere(folder, file) && !WriteInto(folder, file)) return 1;
-    std::cout << "The disk is ready in " << platform::VisibleText(folder.string()) << ":";
-    for (const Shipped& file : files) std::cout << ' ' << file.Name;
-    std::cout << '\n';
-    return 0;
+    return html;
+}
+
+// The web page's files beside its program: the page as index.html, titled with the
+// game's name where the template says @WEB_PAGE_TITLE@, and the items' texts, which
+// the page fetches by the names the description gives them.
+int WriteWebPage(Description& d, const fs::path& page, const fs::path& folder)
+{
+    std::vector<Shipped> files;
+    if (fs::is_regular_file(page)) {
+        std::string html = ReadAll(page);
+        const std::string_view mark = "@WEB_PAGE_TITLE@";
+        if (const std::size_t at = html.find(mark); at != std::string::npos)
+            html.replace(at, mark.size(), HtmlText(d.Program.Value));
+        files.push_back({{}, "index.html", html, false});
+    } else {
+        Report(d, 0, "the page " + platform::VisibleText(page.string()) + " is missing");
+    }
+    AddItemTexts(d, files);
+    return ShipInto(d, folder, files, "web page");
 }
 
 int Usage()
@@ -693,7 +744,8 @@ int Usage()
     std::cerr << "usage: disk_description check DESCRIPTION\n"
                  "       disk_description header DESCRIPTION HEADER\n"
                  "       disk_description assemble DESCRIPTION LAUNCHER FOLDER\n"
-                 "       disk_description assemble-windows DESCRIPTION LAUNCHER FOLDER\n";
+                 "       disk_description assemble-windows DESCRIPTION LAUNCHER FOLDER\n"
+                 "       disk_description web DESCRIPTION PAGE FOLDER\n";
     return 2;
 }
 
@@ -701,7 +753,7 @@ std::size_t ArgumentsOf(std::string_view command)
 {
     if (command == "check") return 2;
     if (command == "header") return 3;
-    if (command == "assemble" || command == "assemble-windows") return 4;
+    if (command == "assemble" || command == "assemble-windows" || command == "web") return 4;
     return 0;
 }
 
@@ -713,6 +765,7 @@ int Run(const std::vector<std::string>& args)
     if (!ReadDescription(d) || d.Errors > 0) return 1;
     if (args[0] == "check") return 0;
     if (args[0] == "header") return WriteHeader(d, args[2]);
+    if (args[0] == "web") return WriteWebPage(d, args[2], args[3]);
     return Assemble(d, args[0] == "assemble" ? Linux : Windows, args[2], args[3]);
 }
 

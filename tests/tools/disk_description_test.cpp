@@ -437,6 +437,31 @@ TEST_F(Assembling, PutsTheLauncherTheScriptAndTheTextsIntoANewFolder)
     EXPECT_NE(script.find("shell=\"$here/vrshell\"\n"), std::string::npos) << script;
 }
 
+// A web page's files: the page titled with the game's name as HTML text (é from code
+// page 437, & and < escaped), and the texts by the names the description gives them,
+// found beside it in any letter case.
+TEST_F(Assembling, AWebPageHasItsTitledPageAndTheTexts)
+{
+    WriteFile(Source / "disk.txt", WithLine(1, "program: Caf\xc3\xa9 & <Co>") + "item: ! Set Up\n");
+    WriteFile(Source / "page.html", "<title>@WEB_PAGE_TITLE@</title>\n");
+    const fs::path folder = Scratch.Path / "site";
+    RunResult result = tools_testing::Run({DISK_DESCRIPTION_TOOL, "web", (Source / "disk.txt").string(),
+                                           (Source / "page.html").string(), folder.string()},
+                                          Scratch.Path, Scratch.Path / "run");
+    ASSERT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(Names(folder), (std::vector<std::string>{"README.TXT", "index.html"}));
+    EXPECT_EQ(BytesOf(folder / "index.html"), "<title>Caf\xc3\xa9 &amp; &lt;Co></title>\n");
+    EXPECT_EQ(BytesOf(folder / "README.TXT"), "Read me.\r\n");
+    EXPECT_EQ(result.Out, "The web page is ready in " + folder.string() + ": index.html README.TXT\n");
+
+    fs::remove(Source / "readme.txt");
+    result = tools_testing::Run({DISK_DESCRIPTION_TOOL, "web", (Source / "disk.txt").string(),
+                                 (Source / "page.html").string(), (Scratch.Path / "site2").string()},
+                                Scratch.Path, Scratch.Path / "run");
+    EXPECT_NE(result.ExitCode, 0);
+    EXPECT_FALSE(fs::exists(Scratch.Path / "site2"));
+}
+
 // A Windows disk: vrshell.exe, and PLAY.BAT made from play.bat with CR LF line ends
 // whatever the publisher's file has.
 TEST_F(Assembling, AWindowsDiskHasTheExeAndTheBatchFileWithCrLf)
