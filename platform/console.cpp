@@ -74,11 +74,7 @@ void ActOnBreak(uint8_t& col, uint8_t& row)
     if (!BreakRequested()) return;
     SetCursor(col, row);
     WriteText("^C\n");
-    while (!KeyBufferEmpty()) {
-        Registers r{};
-        r.AH = KeyboardReadKey;
-        Interrupt(KeyboardInterrupt, r);
-    }
+    ClearKeyboardBuffer();
     ExitProgram(UserBreakExitCode);
 }
 

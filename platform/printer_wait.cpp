@@ -27,6 +27,13 @@ bool EscWaiting()
     }
 }
 
+WaitState CheckDeadline(int64_t since, int64_t limitMs)
+{
+    CheckBreak();
+    HostPoll();
+    return PrinterClockMs() - since < limitMs ? WaitState::Waiting : WaitState::Stalled;
+}
+
 }  // namespace
 
 int64_t StallLimitMs()
@@ -53,22 +60,10 @@ int64_t PrinterClockMs()
     return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-WaitState CheckDeadline(int64_t since, int64_t limitMs)
-{
-    CheckBreak();
-    HostPoll();
-    return PrinterClockMs() - since < limitMs ? WaitState::Waiting : WaitState::Stalled;
-}
-
-WaitState CheckWait(int64_t since, int64_t limitMs)
-{
-    WaitState state = CheckDeadline(since, limitMs);
-    return EscWaiting() ? WaitState::Stopped : state;
-}
-
 WaitState CheckWait(int64_t since, int64_t limitMs, EscRule esc)
 {
-    return esc == EscRule::Stops ? CheckWait(since, limitMs) : CheckDeadline(since, limitMs);
+    WaitState state = CheckDeadline(since, limitMs);
+    return esc == EscRule::Stops && EscWaiting() ? WaitState::Stopped : state;
 }
 
 void TakeEsc()

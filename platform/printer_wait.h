@@ -26,18 +26,14 @@ int64_t PrinterClockMs();
 
 enum class WaitState { Waiting, Stopped, Stalled };
 
-// Between two slices of a wait that began at since: a pending break ends the program
-// here, and the screen and the keyboard are served. Stopped once the user has
-// pressed Esc (the key stays for the printing module to read), Stalled once the
-// limit has passed.
-WaitState CheckWait(int64_t since, int64_t limitMs = StallLimitMs());
-// The same for a wait that Esc must not end (cancelling what Esc stopped): keys stay
-// in the keyboard buffer.
-WaitState CheckDeadline(int64_t since, int64_t limitMs);
 // Whether Esc ends a wait: it does for the printout's own waits, and not for those that
 // cancel or delete a job that Esc has stopped, whose Esc stays for the printing module.
 enum class EscRule { Stops, Ignored };
-WaitState CheckWait(int64_t since, int64_t limitMs, EscRule esc);
+// Between two slices of a wait that began at since: a pending break ends the program
+// here, and the screen and the keyboard are served. Stopped once the user has
+// pressed Esc where Esc stops the wait (the key stays for the printing module to read;
+// where it does not, keys stay in the keyboard buffer), Stalled once the limit has passed.
+WaitState CheckWait(int64_t since, int64_t limitMs = StallLimitMs(), EscRule esc = EscRule::Stops);
 // Takes the Esc that stopped a wait off the keyboard buffer, for a wait that nobody
 // after it reads keys from.
 void TakeEsc();

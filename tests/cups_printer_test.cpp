@@ -177,8 +177,7 @@ TEST_F(SpoolerTest, UnsetLpt1PrintsToTheCupsDefault)
     EXPECT_TRUE(e2e::WaitForDocuments(servers, {printout})) << Printed(servers);
 }
 
-// What the shell tells on standard error once it has ended.
-std::string ReportedFaults() { return testing_support::StandardErrorOf(platform::ReportPrinterFaults); }
+using testing_support::ReportedFaults;
 
 struct FaultCase {
     const char* Name;

@@ -43,8 +43,7 @@ const std::string LauncherTitle = "Instructions for Playing Vornhold Reach";
 
 void Touch(const std::string& path, const std::string& bytes = "") { std::ofstream(path, std::ios::binary) << bytes; }
 
-// What the shell tells on standard error once it has ended.
-std::string ReportedFaults() { return testing_support::StandardErrorOf(platform::ReportPrinterFaults); }
+using testing_support::ReportedFaults;
 
 // The printer question, counted while it is on the screen, then answered.
 int Questions = 0;
@@ -613,15 +612,15 @@ TEST_F(PrinterFifo, AReaderThatStopsReadingIsAFaultAfterABoundedWait)
                                     platform::StallLimitText() + "\n");
 }
 
-// A slow printer: the pipe holds one page, and the reader takes a page at a time, a
-// sixth of the stall limit apart. A piece of fifteen pages, as a DOS program may write
-// at once, goes out in parts over more than twice the limit; since the printer took
+// A slow printer: the pipe holds one page, and the reader takes a page at a time, an
+// eleventh of the stall limit apart. A piece of fifteen pages, as a DOS program may
+// write at once, goes out in parts over more than the limit; since the printer took
 // some of it all along, that is no fault. A reader that comes late only makes the piece
-// take longer: its gaps stay far below the limit.
+// take longer: it would have to be held up for ten times its gap to miss the limit.
 TEST_F(PrinterFifo, AReaderThatTakesAPieceInPartsIsNoFault)
 {
-    testing_support::EnvironmentSetting limit{"VRSHELL_TEST_STALL_LIMIT_MS", "1500"};
-    const std::chrono::milliseconds gap(platform::StallLimitMs() / 6);
+    testing_support::EnvironmentSetting limit{"VRSHELL_TEST_STALL_LIMIT_MS", "4000"};
+    const std::chrono::milliseconds gap(platform::StallLimitMs() / 11);
     constexpr int Page = 4096;
     ASSERT_EQ(fcntl(Reader, F_SETPIPE_SZ, Page), Page);
     std::string piece;

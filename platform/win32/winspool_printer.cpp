@@ -50,6 +50,16 @@ void NoteFault(std::string_view cause) { NotePrinterFault(TargetName(), cause); 
 
 std::string LastErrorText() { return SystemErrorText(GetLastError()); }
 
+// Lets go of the job under way and of how far a failed piece of it got; closing the
+// handle, where it may be closed, is the caller's.
+void ForgetJob()
+{
+    Printer = nullptr;
+    JobId = 0;
+    PartlyWritten = 0;
+    WriteFailed = false;
+}
+
 // The call given up may still use the job's handle, so the job is deleted through a
 // handle of its own, and the job's is forgotten, never closed under the call.
 void GiveUpJob()
@@ -64,10 +74,7 @@ void GiveUpJob()
     BOOL deleted = FALSE;
     if (JobId != 0 && (BoundedCall(remove, deleted, DeleteLimitMs, EscRule::Ignored) != CallEnd::Returned || !deleted))
         NoteFault("a job that was given up could not be deleted, so what it holds may print");
-    Printer = nullptr;
-    JobId = 0;
-    PartlyWritten = 0;
-    WriteFailed = false;
+    ForgetJob();
 }
 
 // Every call that takes a printer's handle may wait on the spooler, which may be on
@@ -109,10 +116,8 @@ std::wstring PrinterName()
 
 void ClosePrinterHandle()
 {
-    HANDLE printer = std::exchange(Printer, nullptr);
-    JobId = 0;
-    PartlyWritten = 0;
-    WriteFailed = false;
+    HANDLE printer = Printer;
+    ForgetJob();
     BOOL closed = FALSE;
     if (printer != nullptr) EndingCall([printer] { return ClosePrinter(printer); }, closed);
 }

@@ -1,26 +1,16 @@
 #include "tests/support/standard_error.h"
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <cstdio>
+#include "platform/printer_faults.h"
 
 namespace testing_support {
 
-std::string StandardErrorOf(const std::function<void()>& call)
+std::string ReportedFaults()
 {
-    std::FILE* capture = std::tmpfile();
-    std::fflush(stderr);
-    int saved = dup(STDERR_FILENO);
-    dup2(fileno(capture), STDERR_FILENO);
-    call();
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    std::string text;
-    std::rewind(capture);
-    char chunk[512];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, capture)) > 0;) text.append(chunk, n);
-    std::fclose(capture);
-    return text;
+    ::testing::internal::CaptureStderr();
+    platform::ReportPrinterFaults();
+    return ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace testing_support

@@ -1,13 +1,12 @@
 #pragma once
-// What a piece of the shell tells on standard error, read back by the test.
+// What the shell tells on standard error, read back by the test.
 
-#include <functional>
 #include <string>
 
 namespace testing_support {
 
-// The bytes the call writes on standard error; the descriptor goes to a temporary
-// file for the call's length and back afterwards.
-std::string StandardErrorOf(const std::function<void()>& call);
+// What the shell tells on standard error once it has ended: the printer faults the
+// printing module reports.
+std::string ReportedFaults();
 
 }  // namespace testing_support

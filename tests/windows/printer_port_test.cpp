@@ -12,12 +12,12 @@
 
 #include "platform/dos.h"
 #include "platform/headless/headless_host.h"
-#include "platform/printer_faults.h"
 #include "platform/printer_port.h"
 #include "tests/support/environment.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/standard_error.h"
 
 namespace {
 
@@ -141,10 +141,8 @@ TEST_P(ConsoleAsPrinter, IsNotReadyWithItsCause)
 {
     Open(GetParam().Setting);
     EXPECT_EQ(Write("text\r\n"), ErrorWriteFault);
-    ::testing::internal::CaptureStderr();
-    ReportPrinterFaults();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("vrshell: printing to ") + GetParam().Setting +
-                                                            " failed: it is the console the shell is shown on\n");
+    EXPECT_EQ(testing_support::ReportedFaults(), std::string("vrshell: printing to ") + GetParam().Setting +
+                                                     " failed: it is the console the shell is shown on\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ConsoleAsPrinter,

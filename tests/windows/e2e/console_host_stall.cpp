@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +36,19 @@ pid_t SessionOf(const fs::path& process)
     pid_t parent = -1, group = -1, session = -1;
     fields >> state >> parent >> group >> session;
     return fields ? session : -1;
+}
+
+// The console host among the processes of the session (a tmux pane's), -1 when none.
+pid_t ConsoleHostOf(pid_t session)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (BytesOf(entry.path() / "comm") == "conhost.exe\n" && SessionOf(entry.path()) == session)
+            return static_cast<pid_t>(std::stol(name));
+    }
+    return -1;
 }
 
 // The last processor the test may run on: the one the console host is kept to.
@@ -105,24 +116,12 @@ bool MayLetGo()
     return may;
 }
 
-pid_t ConsoleHostOf(pid_t session)
-{
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (BytesOf(entry.path() / "comm") == "conhost.exe\n" && SessionOf(entry.path()) == session)
-            return static_cast<pid_t>(std::stol(name));
-    }
-    return -1;
-}
-
 bool StallConsoleHost(ConsoleHostStall& stall, pid_t session)
 {
     pid_t host = ConsoleHostOf(session);
     int cpu = StallProcessor();
-    std::vector<pid_t> threads = ThreadsOf(host);
-    if (host < 0 || cpu < 0 || threads.empty()) {
+    std::vector<pid_t> threads = host < 0 ? std::vector<pid_t>{} : ThreadsOf(host);
+    if (cpu < 0 || threads.empty()) {
         std::fprintf(stderr, "no console host in session %d, or no processor to keep it to\n", session);
         return false;
     }

@@ -29,8 +29,6 @@ struct ConsoleHostStall {
     std::thread Spinner;
 };
 
-// The console host among the processes of the session (a tmux pane's), -1 when none.
-pid_t ConsoleHostOf(pid_t session);
 // Whether this process may let a console host go again once it held it back.
 bool MayLetGo();
 // False, with the reason on stderr, when the session has no console host or it could

@@ -34,24 +34,23 @@
 #include "tests/support/named_case.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/windows/e2e/console_host_stall.h"
+#include "tests/windows/e2e/wine_pane.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::BytesOf;
 using namespace platform::headless;
+using e2e::PaneIsRaw;
+using e2e::Visible;
+using e2e::WindowsPath;
+using e2e::WineDeadline;
 using testing_support::PrintTo;
 
 const std::string RunEntry = testing_support::RunEntryText();
-// Wine under load starts and ends its processes slowly.
-constexpr std::chrono::seconds WineDeadline{90};
 constexpr std::string_view ViewerTitle = "[\xE2\x96\xA0]";  // the close box [■]
 constexpr int Rows = 25, Columns = 80;
 constexpr int DefaultColour = -1;
-// Starts of the program that wine may end before it runs.
-constexpr int StartAttempts = 3;
-// The tmux channel the pane's command waits on until its output is recorded.
-constexpr std::string_view OutputGate = "vrshell-pane-output";
 constexpr const char* NoStall =
     "holding wine's console host back needs the right to raise its priority again (CAP_SYS_NICE)";
 
@@ -199,15 +198,6 @@ bool MatchesScreen(const Screen& shown, const Screen& expected)
     return true;
 }
 
-// The Windows name of a file here, as wine's drive Z: shows the root folder.
-std::string WindowsPath(const fs::path& path)
-{
-    std::string name = "Z:" + path.string();
-    for (char& c : name)
-        if (c == '/') c = '\\';
-    return name;
-}
-
 // A folder with the game disk's instruction file, as the start script runs in.
 struct DiskCopy {
     DiskCopy()
@@ -224,49 +214,6 @@ struct DiskCopy {
     }
     fs::path Path;
 };
-
-// Bytes as a failure message shows them: control characters other than the line end
-// made visible.
-std::string Visible(const std::string& bytes)
-{
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c < 0x20 && c != '\n') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            text += escaped;
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    return text;
-}
-
-// The characters a terminal would show of the bytes: control sequences (CSI, OSC,
-// character set choices) and control characters left out.
-std::string PrintedText(const std::string& bytes)
-{
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c != 0x1b) {
-            if (c >= 0x20 && c != 0x7f) text += static_cast<char>(c);
-            continue;
-        }
-        if (++i >= bytes.size()) break;
-        if (bytes[i] == '[') {
-            while (++i < bytes.size() && (bytes[i] < 0x40 || bytes[i] > 0x7e)) {
-            }
-        } else if (bytes[i] == ']') {
-            while (++i < bytes.size() && bytes[i] != '\a' && !(bytes[i] == '\x1b' && i + 1 < bytes.size())) {
-            }
-            if (i < bytes.size() && bytes[i] == '\x1b') ++i;
-        } else {
-            while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2f) ++i;
-        }
-    }
-    return text;
-}
 
 // Where the program's standard error goes: a file of the test's, shown when the test
 // fails, or the console, as a user sees it.
@@ -285,7 +232,8 @@ protected:
         if (!HasFailure()) return;
         if (fs::exists(ErrorsFile()))
             std::cout << "vrshell's standard error:\n" << Visible(BytesOf(ErrorsFile())) << "(end)\n";
-        std::cout << "what the console wrote to the pane:\n" << Visible(BytesOf(PaneOutputFile())) << "(end)\n";
+        std::cout << "what the console wrote to the pane:\n"
+                  << Visible(BytesOf(e2e::PaneOutputFile(Tmux))) << "(end)\n";
     }
 
     fs::path ErrorsFile() const { return Disk.Path / "errors.txt"; }
@@ -298,57 +246,22 @@ protected:
     {
         e2e::TmuxOptions options;
         std::string errors = ErrorsGo == StandardError::File ? " 2>" + e2e::ShellQuoted(ErrorsFile().string()) : "";
-        options.Command = "echo BEFORE-VRSHELL; " + environment +
-                          " WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " +
-                          e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) + " " +
-                          arguments + errors + "; echo EXIT=$?; exec sleep 3600";
+        options.Command = "echo BEFORE-VRSHELL; " + environment + " " +
+                          e2e::WineCommand(e2e::ShellQuoted(VRSHELL_WINDOWS_EXE) + " " + arguments) + errors +
+                          std::string(e2e::ShowExitCode);
         options.WorkingDirectory = Disk.Path.string();
         options.Rows = rows;
         options.Columns = columns;
         Launch(options);
     }
-    // The pane's command waits until everything the console writes to the pane goes to
-    // a file too, so that nothing the program showed is missed, however briefly it
-    // showed.
     void Launch(const e2e::TmuxOptions& options)
     {
         Launched = options;
-        e2e::TmuxOptions gated = options;
-        gated.Command = "tmux wait-for " + std::string(OutputGate) + "; " + options.Command;
-        ASSERT_TRUE(e2e::StartTmux(Tmux, gated));
-        e2e::RunTmux(Tmux, {"pipe-pane", "cat >> " + e2e::ShellQuoted(PaneOutputFile().string())});
-        e2e::RunTmux(Tmux, {"wait-for", "-S", std::string(OutputGate)});
+        ASSERT_TRUE(e2e::Launch(Tmux, options));
     }
-    fs::path PaneOutputFile() const { return fs::path(Tmux.Directory) / "pane-output"; }
-    bool Ended() { return e2e::CaptureHistory(Tmux).find("EXIT=") != std::string::npos; }
-
-    // On a busy machine wine has ended a program before it showed anything, with 1 and
-    // not a word; 1 is also the menu's Run. The program itself ends with 1 only once a
-    // key chose Run on a screen it showed, so a start is made again only when it ended
-    // with 1 before any key was sent, said nothing on standard error, and the console
-    // never got a character of a screen from it.
-    bool NeverRan()
-    {
-        std::string history = e2e::CaptureHistory(Tmux);
-        if (history.find("EXIT=1\n") == std::string::npos || !Errors().empty()) return false;
-        std::string printed = PrintedText(BytesOf(PaneOutputFile()));
-        for (std::string_view own : {"BEFORE-VRSHELL", "EXIT=1"})
-            if (size_t at = printed.find(own); at != std::string::npos) printed.erase(at, own.size());
-        return printed.find_first_not_of(" \r\n") == std::string::npos;
-    }
-    // The first screen, before any key: a start that provably never ran is made again.
     bool WaitForFirstScreen(const std::function<bool(const std::string& pane)>& shown)
     {
-        for (int start = 1;; ++start) {
-            if (e2e::WaitForPane(
-                    Tmux, [&](const std::string& pane) { return shown(pane) || Ended(); }, WineDeadline) &&
-                !Ended())
-                return true;
-            if (!Ended() || !NeverRan() || start == StartAttempts) return false;
-            std::cout << "wine ended start " << start << " of vrshell.exe with 1 before it ran, the console wrote:\n"
-                      << Visible(BytesOf(PaneOutputFile())) << "(end); starting it again\n";
-            Launch(Launched);
-        }
+        return e2e::WaitForFirstScreen(Tmux, Launched, ErrorsFile(), shown);
     }
     void StartMenu(const std::string& environment = "")
     {
@@ -362,19 +275,8 @@ protected:
     void WaitForMenu()
     {
         ASSERT_TRUE(WaitForFirstScreen([&](const std::string& pane) {
-            return pane.find(RunEntry) != std::string::npos && PaneIsRaw();
+            return pane.find(RunEntry) != std::string::npos && PaneIsRaw(Tmux);
         })) << e2e::CapturePane(Tmux);
-    }
-    bool PaneIsRaw()
-    {
-        std::string tty = e2e::RunTmux(Tmux, {"display-message", "-p", "#{pane_tty}"}).Output;
-        if (!tty.empty() && tty.back() == '\n') tty.pop_back();
-        int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        termios modes{};
-        bool raw = tcgetattr(fd, &modes) == 0 && (modes.c_iflag & ICRNL) == 0 && (modes.c_lflag & ICANON) == 0;
-        close(fd);
-        return raw;
     }
     void Keys(const std::vector<std::string>& keys)
     {
@@ -501,7 +403,7 @@ TEST_F(WineConsole, ASmallConsoleShowsTheNoticeAndOnlyEscActs)
             std::string shown = e2e::PaneRow(Tmux, row.Row + 1);
             if (shown.find(row.Text) != static_cast<size_t>(row.Column)) return false;
         }
-        return PaneIsRaw();
+        return PaneIsRaw(Tmux);
     };
     ASSERT_TRUE(WaitForFirstScreen(noticeShown)) << e2e::CapturePane(Tmux);
     EXPECT_EQ(e2e::CapturePane(Tmux).find(RunEntry), std::string::npos);
@@ -514,9 +416,7 @@ TEST_F(WineConsole, ASmallConsoleShowsTheNoticeAndOnlyEscActs)
 // wine's console does not move the terminal's cursor while it hides its own.
 std::string ConsoleCursor()
 {
-    std::string command = "WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " +
-                          e2e::ShellQuoted(VRSHELL_WINE_RUN) + " " + e2e::ShellQuoted(VRSHELL_CONSOLE_CURSOR_EXE) +
-                          " 2>&1";
+    std::string command = e2e::WineCommand(e2e::ShellQuoted(VRSHELL_CONSOLE_CURSOR_EXE)) + " 2>&1";
     FILE* reader = popen(command.c_str(), "r");
     if (reader == nullptr) return "";
     std::string out;
@@ -726,9 +626,7 @@ TEST_P(PlayBat, BranchesOnTheLaunchersErrorlevel)
     fs::create_symlink(VRSHELL_WINDOWS_EXE, build / "vrshell.exe");
 
     e2e::TmuxOptions options;
-    options.Command = "WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) +
-                      " cmd /c " + e2e::ShellQuoted(WindowsPath(disk / "play.bat")) + " " + c.Arguments +
-                      "; echo EXIT=$?; exec sleep 3600";
+    options.Command = e2e::BatchCommand(disk / "play.bat", c.Arguments);
     Launch(options);
     if (!c.Keys.empty()) {
         WaitForMenu();

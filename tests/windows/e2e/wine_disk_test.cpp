@@ -4,17 +4,11 @@
 // the configured menu, branches on the launcher's ERRORLEVEL, and runs no launcher
 // but the one beside it.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <sys/wait.h>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,27 +20,17 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/named_case.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/windows/e2e/wine_pane.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::WineDeadline;
 using testing_support::BytesOf;
 using testing_support::PrintTo;
 
-// Wine under load starts and ends its processes slowly.
-constexpr std::chrono::seconds WineDeadline{90};
-
 // The configured texts are code page 437; the pane shows UTF-8.
 std::string Shown(std::string_view cp437) { return platform::ConsoleText(cp437, true); }
-
-// The Windows name of a file here, as wine's drive Z: shows the root folder.
-std::string WindowsPath(const fs::path& path)
-{
-    std::string name = "Z:" + path.string();
-    for (char& c : name)
-        if (c == '/') c = '\\';
-    return name;
-}
 
 struct DiskCase {
     const char* Name;
@@ -75,21 +59,6 @@ protected:
         fs::create_symlink(VRSHELL_WINDOWS_EXE, Scratch.Path / "build" / "windows" / "vrshell.exe");
     }
 
-    // Wine puts the terminal into raw mode only as the program sets the console's
-    // input mode, which may be after the first frame shows; keys typed before then
-    // would reach it through the terminal's line discipline.
-    bool PaneIsRaw()
-    {
-        std::string tty = e2e::RunTmux(Tmux, {"display-message", "-p", "#{pane_tty}"}).Output;
-        if (!tty.empty() && tty.back() == '\n') tty.pop_back();
-        const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        termios modes{};
-        const bool raw = tcgetattr(fd, &modes) == 0 && (modes.c_iflag & ICRNL) == 0 && (modes.c_lflag & ICANON) == 0;
-        close(fd);
-        return raw;
-    }
-
     // The game's name, the items' titles and the Run entry on their rows.
     bool MenuShown()
     {
@@ -100,7 +69,7 @@ protected:
         for (int item = 1; item <= layout.ItemCount; ++item)
             shown = shown && e2e::PaneRow(Tmux, layout.EntryRows[static_cast<std::size_t>(item - 1)])
                                      .find(Shown(testing_support::DiskItem(item).Title)) != std::string::npos;
-        return shown && PaneIsRaw();
+        return shown && e2e::PaneIsRaw(Tmux);
     }
 
     testing_support::ScratchDirectory Scratch{"vrshell-wine-disk"};
@@ -113,20 +82,16 @@ TEST_P(WindowsDisk, PlayBatRunsItsOwnLauncherAndBranchesOnErrorlevel)
     const DiskCase& c = GetParam();
     if (c.LauncherRemoved) fs::remove(Disk / "vrshell.exe");
     e2e::TmuxOptions options;
-    options.Command = "WINEPREFIX=" + e2e::ShellQuoted(VRSHELL_WINEPREFIX) + " " + e2e::ShellQuoted(VRSHELL_WINE_RUN) +
-                      " cmd /c " + e2e::ShellQuoted(WindowsPath(Disk / "PLAY.BAT")) + " " + c.Arguments +
-                      "; echo EXIT=$?; exec sleep 3600";
+    options.Command = e2e::BatchCommand(Disk / "PLAY.BAT", c.Arguments);
     options.WorkingDirectory = Scratch.Path.string();
-    ASSERT_TRUE(e2e::StartTmux(Tmux, options));
+    ASSERT_TRUE(e2e::Launch(Tmux, options));
     if (!c.Keys.empty()) {
-        ASSERT_TRUE(e2e::WaitForPane(
-            Tmux, [&](const std::string&) { return MenuShown(); }, WineDeadline))
+        ASSERT_TRUE(e2e::WaitForFirstScreen(Tmux, options, {}, [&](const std::string&) { return MenuShown(); }))
             << e2e::CapturePane(Tmux);
         for (const std::string& key : c.Keys) e2e::SendKeys(Tmux, {key});
     }
     ASSERT_TRUE(e2e::WaitForPane(
-        Tmux, [&](const std::string&) { return e2e::CaptureHistory(Tmux).find("EXIT=") != std::string::npos; },
-        WineDeadline))
+        Tmux, [&](const std::string&) { return e2e::Ended(Tmux); }, WineDeadline))
         << e2e::CapturePane(Tmux);
     const std::string history = e2e::CaptureHistory(Tmux);
     EXPECT_NE(history.find("EXIT=" + std::to_string(c.ExitCode) + "\n"), std::string::npos) << history;
