@@ -21,9 +21,9 @@
 #include "platform/memory.h"
 #include "platform/runtime.h"
 #include "platform/size_notice.h"
+#include "platform/win32/system_text.h"
 #include "platform/winconsole/console_frame.h"
 #include "platform/winconsole/console_input.h"
-#include "platform/win32/system_text.h"
 
 namespace platform {
 
@@ -148,16 +148,21 @@ void FollowWindowSize()
 }
 
 // The step that failed, and what the system says of it.
-[[noreturn]] void ConsoleFailure(std::string_view step)
+[[noreturn]] void ConsoleFailure(std::string_view step, DWORD error = GetLastError())
 {
-    FatalError(std::string(step) + ": " + SystemErrorText(GetLastError()));
+    FatalError(std::string(step) + ": " + SystemErrorText(error));
 }
 
 void EnterFullScreen()
 {
     if (FullScreen) return;
-    if (!GetConsoleMode(Input, &OriginalInputMode))
-        ConsoleFailure("standard input must be a console to show the screen");
+    if (!GetConsoleMode(Input, &OriginalInputMode)) {
+        // A process without any console (started detached, or whose console host never
+        // came up) has no console code page either.
+        DWORD error = GetLastError();
+        if (GetConsoleCP() == 0) ConsoleFailure("there is no console to show the screen on", error);
+        ConsoleFailure("standard input must be a console to show the screen", error);
+    }
     Previous = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (Previous == INVALID_HANDLE_VALUE) ConsoleFailure("cannot open the console's screen");

@@ -254,14 +254,10 @@ protected:
         options.Columns = columns;
         Launch(options);
     }
-    void Launch(const e2e::TmuxOptions& options)
-    {
-        Launched = options;
-        ASSERT_TRUE(e2e::Launch(Tmux, options));
-    }
+    void Launch(const e2e::TmuxOptions& options) { ASSERT_TRUE(e2e::Launch(Tmux, options)); }
     bool WaitForFirstScreen(const std::function<bool(const std::string& pane)>& shown)
     {
-        return e2e::WaitForFirstScreen(Tmux, Launched, ErrorsFile(), shown);
+        return e2e::WaitForFirstScreen(Tmux, shown);
     }
     void StartMenu(const std::string& environment = "")
     {
@@ -352,7 +348,6 @@ protected:
     }
 
     StandardError ErrorsGo = StandardError::File;
-    e2e::TmuxOptions Launched;
     DiskCopy Disk;
     e2e::TmuxServer Tmux;
     e2e::ConsoleHostStall Stall;
@@ -542,12 +537,24 @@ TEST_F(WineConsole, VerWritesTheVersionLines)
     EXPECT_EQ(Errors().find("vrshell: cannot write the text: "), 0u) << Errors();
 }
 
-// Without a console to read keys from, the launcher ends at once, and says why.
+// Without a console to read keys from, the launcher ends at once, and says why: its
+// standard input is no console, or it has no console at all (none of its standard
+// files is a terminal, so wine gives it none).
 TEST_F(WineConsole, WithoutConsoleInputItEndsWith254AndSaysWhy)
 {
-    Start("< /dev/null");
-    ExpectExit(254);
-    EXPECT_EQ(Errors(), "vrshell: standard input must be a console to show the screen: invalid handle\r\n");
+    struct Case {
+        const char* Redirections;
+        const char* Line;
+    };
+    for (const Case& c :
+         {Case{"< /dev/null", "vrshell: standard input must be a console to show the screen: invalid handle\r\n"},
+          Case{"< /dev/null > /dev/null", "vrshell: there is no console to show the screen on: invalid handle\r\n"}}) {
+        SCOPED_TRACE(c.Redirections);
+        Start(c.Redirections);
+        ExpectExit(254);
+        EXPECT_EQ(Errors(), c.Line);
+        KillTmux(Tmux);
+    }
 }
 
 // The printout has ended once neither its question nor its box shows: until then it

@@ -86,7 +86,7 @@ TEST_P(WindowsDisk, PlayBatRunsItsOwnLauncherAndBranchesOnErrorlevel)
     options.WorkingDirectory = Scratch.Path.string();
     ASSERT_TRUE(e2e::Launch(Tmux, options));
     if (!c.Keys.empty()) {
-        ASSERT_TRUE(e2e::WaitForFirstScreen(Tmux, options, {}, [&](const std::string&) { return MenuShown(); }))
+        ASSERT_TRUE(e2e::WaitForFirstScreen(Tmux, [&](const std::string&) { return MenuShown(); }))
             << e2e::CapturePane(Tmux);
         for (const std::string& key : c.Keys) e2e::SendKeys(Tmux, {key});
     }

@@ -1,7 +1,6 @@
 #pragma once
 // A Windows program run by wine in a private tmux pane, as the wine tests start it:
-// the command line, the pane's terminal modes, and the first screen, for which a start
-// that wine ended before the program ran is made again.
+// the command line, the pane's terminal modes, and the first screen.
 
 #include <chrono>
 #include <filesystem>
@@ -44,11 +43,8 @@ std::filesystem::path PaneOutputFile(const TmuxServer& tmux);
 bool Launch(TmuxServer& tmux, const TmuxOptions& options);
 // Whether the pane's command has shown the program's exit code.
 bool Ended(TmuxServer& tmux);
-// Waits for the first screen, before any key, of what launched started. On a busy
-// machine wine has ended a program before it showed anything, with 1 and not a word;
-// such a start is made again. errors is the file the program's standard error goes
-// to, empty when it goes to the pane.
-bool WaitForFirstScreen(TmuxServer& tmux, const TmuxOptions& launched, const std::filesystem::path& errors,
-                        const std::function<bool(const std::string& pane)>& shown);
+// Waits for the first screen, before any key, of what Launch started: false once the
+// program has ended without showing it.
+bool WaitForFirstScreen(TmuxServer& tmux, const std::function<bool(const std::string& pane)>& shown);
 
 }  // namespace e2e
